@@ -1,0 +1,236 @@
+#include "model/FileNode.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+
+namespace qv {
+
+namespace {
+
+std::atomic<int64_t> gNodeCounter{0};
+
+// A parent link is read by one thread while another may be dropping the parent (a
+// replaced tree is freed in the background while the cleanup list still holds some of
+// its nodes). Both sides take the lock of the child's stripe, so a reader either sees
+// the parent alive and takes a reference, or sees none.
+constexpr size_t kStripeCount = 64;
+std::mutex gParentStripes[kStripeCount];
+
+std::mutex& stripeFor(const FileNode* node) {
+    auto v = reinterpret_cast<uintptr_t>(node);
+    return gParentStripes[(v >> 6) % kStripeCount];
+}
+
+int64_t nextID() {
+    int64_t v = gNodeCounter.load(std::memory_order_relaxed);
+    for (;;) {
+        // Ids are never reused; at the end of the range the counter stays put rather
+        // than wrapping into ids that earlier nodes hold or ending the process.
+        int64_t next = v == std::numeric_limits<int64_t>::max() ? v : v + 1;
+        if (gNodeCounter.compare_exchange_weak(v, next, std::memory_order_relaxed))
+            return next;
+    }
+}
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+} // namespace
+
+struct FileNode::ChildBlock {
+    uint32_t size;
+    FileNodePtr* items() { return reinterpret_cast<FileNodePtr*>(this + 1); }
+
+    static ChildBlock* make(size_t n) {
+        void* mem = std::malloc(sizeof(ChildBlock) + n * sizeof(FileNodePtr));
+        if (!mem)
+            throw std::bad_alloc();
+        auto* b = new (mem) ChildBlock{uint32_t(n)};
+        return b;
+    }
+};
+static_assert(sizeof(FileNodePtr) == sizeof(void*));
+
+FileNodePtr FileNode::create(const Attributes& a) {
+    size_t len = std::min<size_t>(a.name.size(), std::numeric_limits<uint16_t>::max());
+    void* mem = ::operator new(sizeof(FileNode) + len + 1);
+    auto* n = new (mem) FileNode();
+    char* name = reinterpret_cast<char*>(n + 1);
+    std::memcpy(name, a.name.data(), len);
+    name[len] = 0;
+    n->nameLength_ = uint16_t(len);
+    n->id_ = nextID();
+    n->flags_ = uint8_t((a.isDirectory ? kDirectory : 0) | (a.isHidden ? kHidden : 0) |
+                        (a.isRestricted ? kRestricted : 0));
+    n->setCloudStatus(a.cloudStatus);
+    n->logicalSize_ = a.logicalSize;
+    n->allocatedSize_ = a.allocatedSize;
+    n->setModificationDate(a.modificationDate);
+    if (!a.cachedUrl.empty())
+        n->url_.store(new std::string(a.cachedUrl), std::memory_order_release);
+    n->parent_ = a.parent;
+    n->refCount_.store(1, std::memory_order_relaxed);
+    return FileNodePtr::adopt(n);
+}
+
+std::string FileNode::kindLabel() const {
+    if (isDirectory())
+        return "Folder";
+    std::string_view n = name();
+    size_t dot = n.rfind('.');
+    // A leading dot marks a hidden name, not an extension.
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == n.size())
+        return "File";
+    std::string ext(n.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(), asciiUpper);
+    return ext;
+}
+
+std::optional<Timestamp> FileNode::modificationDate() const {
+    if (!(flags_ & kHasDate))
+        return std::nullopt;
+    return modificationDate_;
+}
+
+void FileNode::setModificationDate(std::optional<Timestamp> date) {
+    setFlag(kHasDate, date.has_value());
+    modificationDate_ = date.value_or(0);
+}
+
+std::span<const FileNodePtr> FileNode::children() const {
+    if (!children_)
+        return {};
+    return {children_->items(), children_->size};
+}
+
+size_t FileNode::childCount() const { return children_ ? children_->size : 0; }
+
+void FileNode::clearChildren() {
+    if (!children_)
+        return;
+    ChildBlock* b = std::exchange(children_, nullptr);
+    FileNodePtr* items = b->items();
+    for (uint32_t i = 0; i < b->size; ++i)
+        items[i].~FileNodePtr();
+    std::free(b);
+}
+
+void FileNode::adoptChildren(std::vector<FileNodePtr>&& children) {
+    clearChildren();
+    if (children.empty())
+        return;
+    ChildBlock* b = ChildBlock::make(children.size());
+    FileNodePtr* items = b->items();
+    for (size_t i = 0; i < children.size(); ++i) {
+        new (&items[i]) FileNodePtr(std::move(children[i]));
+        items[i]->setParent(this);
+    }
+    children.clear();
+    children_ = b;
+}
+
+bool FileNode::removeChild(const FileNode* child) {
+    if (!children_)
+        return false;
+    FileNodePtr* items = children_->items();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < children_->size; ++i) {
+        if (items[i].get() == child)
+            continue;
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    if (kept == children_->size)
+        return false;
+    for (uint32_t i = kept; i < children_->size; ++i)
+        items[i].~FileNodePtr();
+    children_->size = kept;
+    return true;
+}
+
+bool FileNode::tryRetain() const {
+    uint32_t n = refCount_.load(std::memory_order_relaxed);
+    while (n != 0) {
+        if (refCount_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+FileNodePtr FileNode::parent() const {
+    std::lock_guard lock(stripeFor(this));
+    if (parent_ && parent_->tryRetain())
+        return FileNodePtr::adopt(parent_);
+    return {};
+}
+
+void FileNode::setParent(FileNode* parent) {
+    std::lock_guard lock(stripeFor(this));
+    parent_ = parent;
+}
+
+std::string FileNode::url() const {
+    if (const std::string* cached = url_.load(std::memory_order_acquire))
+        return *cached;
+    FileNodePtr p = parent();
+    if (!p)
+        return joinPath("/", name());
+    auto* built = new std::string(joinPath(p->url(), name()));
+    std::string* expected = nullptr;
+    if (!url_.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
+        delete built; // another reader filled it first; both built the same path
+        return *expected;
+    }
+    return *built;
+}
+
+void FileNode::cacheUrl(std::string_view path) {
+    delete url_.exchange(new std::string(path), std::memory_order_acq_rel);
+}
+
+int64_t FileNode::lastIssuedID() { return gNodeCounter.load(); }
+
+void FileNode::destroy(FileNode* node) {
+    // Freeing a tree walks it with an explicit list instead of recursion, so a tree
+    // thousands of levels deep cannot exhaust the stack. Nodes released while the
+    // list is being worked through join it rather than starting a nested walk.
+    thread_local std::vector<FileNode*>* pending = nullptr;
+    if (pending) {
+        pending->push_back(node);
+        return;
+    }
+    std::vector<FileNode*> list{node};
+    pending = &list;
+    while (!list.empty()) {
+        FileNode* n = list.back();
+        list.pop_back();
+        if (n->children_) {
+            for (const FileNodePtr& c : n->children())
+                c->setParent(nullptr);
+            n->clearChildren();
+        }
+        delete n->url_.load(std::memory_order_acquire);
+        n->~FileNode();
+        ::operator delete(n);
+    }
+    pending = nullptr;
+}
+
+std::string joinPath(std::string_view parent, std::string_view name) {
+    std::string out;
+    if (parent.empty() || parent.back() != '/') {
+        out.reserve(parent.size() + 1 + name.size());
+        out.append(parent).push_back('/');
+    } else {
+        out.reserve(parent.size() + name.size());
+        out.append(parent);
+    }
+    out.append(name);
+    return out;
+}
+
+} // namespace qv

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "model/Ref.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+enum class CloudStatus : uint8_t { notApplicable, cloudPlaceholder, cloudDownloaded };
+
+// Seconds since 1 January 1970, with the fraction the file system reports.
+using Timestamp = double;
+
+class FileNode;
+using FileNodePtr = Ref<FileNode>;
+
+// One file or folder of a scan. Nodes are shared by reference: a folder holds its
+// children strongly, a child's parent link is weak (it reads as none once the parent
+// is gone). Names and locations are the file system's raw bytes, never re-encoded.
+//
+// The node is sized for trees of millions of entries: the reference count lives in
+// the node, the name is stored inline behind it, the kind label is derived from the
+// name when read, and a location is only kept once it has been asked for.
+class FileNode {
+public:
+    struct Attributes {
+        std::string_view name;
+        bool isDirectory = false;
+        int64_t logicalSize = 0;
+        int64_t allocatedSize = 0;
+        CloudStatus cloudStatus = CloudStatus::notApplicable;
+        bool isHidden = false;
+        bool isRestricted = false;
+        std::optional<Timestamp> modificationDate;
+        // The item's location when the creator already knows it (scan roots).
+        std::string_view cachedUrl;
+        // The containing folder's node, if it exists already.
+        FileNode* parent = nullptr;
+    };
+
+    static FileNodePtr create(const Attributes& attributes);
+
+    FileNode(const FileNode&) = delete;
+    FileNode& operator=(const FileNode&) = delete;
+
+    int64_t id() const { return id_; }
+    std::string_view name() const { return {nameBytes(), nameLength_}; }
+    bool isDirectory() const { return flags_ & kDirectory; }
+    // "Folder", the upper-cased extension, or "File".
+    std::string kindLabel() const;
+
+    int64_t logicalSize() const { return logicalSize_; }
+    void setLogicalSize(int64_t v) { logicalSize_ = v; }
+    int64_t allocatedSize() const { return allocatedSize_; }
+    void setAllocatedSize(int64_t v) { allocatedSize_ = v; }
+
+    CloudStatus cloudStatus() const { return CloudStatus((flags_ >> kCloudShift) & 3); }
+    void setCloudStatus(CloudStatus s) {
+        flags_ = uint8_t((flags_ & ~(3 << kCloudShift)) | (uint8_t(s) << kCloudShift));
+    }
+    bool isHidden() const { return flags_ & kHidden; }
+    void setHidden(bool v) { setFlag(kHidden, v); }
+    bool isRestricted() const { return flags_ & kRestricted; }
+    void setRestricted(bool v) { setFlag(kRestricted, v); }
+
+    // Set by the shared-storage tracker from other scan threads while the node's own
+    // scan may read it, hence atomic.
+    bool sharesStorage() const { return sharesStorage_.load(std::memory_order_acquire); }
+    void setSharesStorage(bool v) { sharesStorage_.store(v, std::memory_order_release); }
+
+    std::optional<Timestamp> modificationDate() const;
+    void setModificationDate(std::optional<Timestamp> date);
+
+    std::span<const FileNodePtr> children() const;
+    size_t childCount() const;
+    // Replaces the children and points each one's parent link at this node.
+    void adoptChildren(std::vector<FileNodePtr>&& children);
+    // Removes every entry that is `child` itself (identity, not id); the others keep
+    // their order. Returns whether anything was removed. Leaves the child's parent link.
+    bool removeChild(const FileNode* child);
+
+    // The containing folder while it is alive, otherwise none.
+    FileNodePtr parent() const;
+    void setParent(FileNode* parent);
+
+    // The node's absolute location as raw path bytes. Built from the parent chain and
+    // cached on first read; a node with no parent and nothing cached answers "/" + name.
+    std::string url() const;
+    bool hasCachedUrl() const { return url_.load(std::memory_order_acquire) != nullptr; }
+    void cacheUrl(std::string_view path);
+
+    // The id the next node will get minus one; for tests of id allocation.
+    static int64_t lastIssuedID();
+
+    void retain() const { refCount_.fetch_add(1, std::memory_order_relaxed); }
+    void release() const {
+        if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroy(const_cast<FileNode*>(this));
+    }
+
+private:
+    enum : uint8_t { kDirectory = 1, kHidden = 2, kRestricted = 4, kHasDate = 8, kCloudShift = 4 };
+
+    struct ChildBlock;
+
+    FileNode() = default;
+    ~FileNode() = default;
+    void setFlag(uint8_t bit, bool v) { flags_ = v ? uint8_t(flags_ | bit) : uint8_t(flags_ & ~bit); }
+    const char* nameBytes() const { return reinterpret_cast<const char*>(this + 1); }
+    bool tryRetain() const;
+    void clearChildren();
+    static void destroy(FileNode* node);
+
+    mutable std::atomic<uint32_t> refCount_{0};
+    uint16_t nameLength_ = 0;
+    uint8_t flags_ = 0;
+    std::atomic<bool> sharesStorage_{false};
+    int64_t id_ = 0;
+    int64_t logicalSize_ = 0;
+    int64_t allocatedSize_ = 0;
+    Timestamp modificationDate_ = 0;
+    FileNode* parent_ = nullptr; // weak: cleared by the parent when it goes
+    ChildBlock* children_ = nullptr;
+    mutable std::atomic<std::string*> url_{nullptr};
+    // The name's bytes follow the object in the same allocation.
+};
+
+// Joins a folder's path and a child's name with exactly one separator.
+std::string joinPath(std::string_view parent, std::string_view name);
+
+} // namespace qv
