@@ -1,0 +1,103 @@
+#pragma once
+
+#include "map/MapSegment.h"
+#include "map/MapStyle.h"
+#include "model/FileNode.h"
+#include "model/SpaceAccounting.h"
+
+#include <QRectF>
+
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+// Present only when the focused node is the scan root of a whole volume: the engines
+// then add the space the scan could not reach and, when asked, the free space.
+struct VolumeContext {
+    SpaceAccounting accounting;
+    bool showFreeSpace = false;
+
+    friend bool operator==(const VolumeContext&, const VolumeContext&) = default;
+};
+
+// The one operation both map layouts share. A fresh engine is built for every layout;
+// engines keep no state between calls and change no node.
+class QuorvaLayoutEngine {
+public:
+    QuorvaLayoutEngine() = default;
+    QuorvaLayoutEngine(double threshold, bool groupHidden, const MapStyle& mapStyle)
+        : smallerObjectsThreshold(threshold), groupHiddenItems(groupHidden), style(mapStyle) {}
+    virtual ~QuorvaLayoutEngine() = default;
+
+    // Lays out `node` (the focused node) in `rect` (points). The result is in drawing
+    // order: later segments lie on top, hit tests take the first match. A null node
+    // gives no segments.
+    virtual std::vector<MapSegment> layout(const FileNodePtr& node,
+                                           const std::optional<VolumeContext>& volumeContext,
+                                           const QRectF& rect) const = 0;
+
+    // Fraction of a parent's allocated size below which children merge into the
+    // parent's smaller-objects aggregate (the setting smallerObjectsThresholdPercent).
+    double smallerObjectsThreshold = 0;
+    // Merge small hidden children into a hidden-items aggregate (setting groupHiddenItems).
+    bool groupHiddenItems = true;
+    MapStyle style = kMapStyle;
+};
+
+// Map from each node (by identity) to its position in `children`, from 0; a node
+// listed twice keeps its later position.
+std::unordered_map<const FileNode*, int> topLevelIndexMap(std::span<const FileNodePtr> children);
+
+// What both engines work out about the focused node before laying it out: the tree's
+// root, how many hues the top level uses, and which hue the focused branch has.
+//
+// The top-level list is the tree root's children that are not hidden and hold at least
+// `threshold` × max(root size, 1) bytes, largest first (stable). It is never built as a
+// whole: only its length and single positions are needed, and the root of a big scan
+// can have very many children.
+struct LayoutFocus {
+    FileNodePtr treeRoot;
+    int topLevelCount = 1;  // entries of the top-level list, at least 1 (see countAtRoot)
+    int focusHueIndex = 0;  // position of the focused branch in the top-level list
+    bool isRoot = false;    // the focused node is the tree root
+    double topLevelCut = 0; // threshold × max(root size, 1)
+
+    // With countAtRoot false and the focused node being the root, topLevelCount is left
+    // at 1 without visiting the root's children: the engines need it there only for a
+    // volume ring, whose pass over the children counts it (topLevelPositions).
+    static LayoutFocus resolve(const FileNodePtr& focused, double threshold, bool countAtRoot = true);
+
+    // Whether `child` of the tree root is on the top-level list.
+    bool isTopLevel(const FileNode& child) const;
+    // Position of `child` in the top-level list, 0 when it is not on it. Linear in the
+    // root's child count; for many lookups use topLevelPositions.
+    int topLevelPosition(const FileNode& child) const;
+};
+
+// Positions in the top-level list for `sortedRootChildren`: children of the tree root,
+// sorted largest first with equal sizes in stored order, that include every entry of
+// the top-level list (the root's display children do). Entry k is the position of
+// sortedRootChildren[k], 0 for children not on the list. `topLevelCount`, when given,
+// receives the list's length (at least 1).
+std::vector<int> topLevelPositions(const LayoutFocus& focus,
+                                   std::span<const FileNode* const> sortedRootChildren,
+                                   int* topLevelCount = nullptr);
+
+// A child as the engines sort it: size and stored position copied out of the node, so
+// sorting never touches the nodes themselves (in a big folder they are spread over
+// memory and each visit is a cache miss).
+struct SizedChild {
+    int64_t size;
+    uint32_t order; // stored position among the folder's children
+    const FileNode* node;
+};
+
+// Largest first, equal sizes in stored order.
+void sortLargestFirst(std::vector<SizedChild>& children);
+// The nodes of `children`, in their order.
+std::vector<const FileNode*> nodesOf(const std::vector<SizedChild>& children);
+
+} // namespace qv

@@ -1,0 +1,252 @@
+#include "map/SunburstLayoutEngine.h"
+
+#include "map/DisplayChild.h"
+#include "model/Saturating.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv {
+
+namespace {
+
+constexpr double kFullTurn = 2 * std::numbers::pi;
+
+FileNodePtr ref(const FileNode* node) {
+    return FileNodePtr(const_cast<FileNode*>(node));
+}
+
+class RingBuilder {
+public:
+    RingBuilder(const SunburstLayoutEngine& engine, std::vector<double> radii, std::vector<MapSegment>& out)
+        : engine_(engine), style_(engine.style), radii_(std::move(radii)), out_(out) {}
+
+    void appendRing(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount, double a0,
+                    double a1);
+    void appendVolumeRing(const FileNode& focused, const VolumeContext& context, const LayoutFocus& focus);
+
+private:
+    double innerRadius(int depth) const { return radii_[size_t(depth - 1)]; }
+    // A view too small for the ring gap gets rings of thickness 0, never inverted ones.
+    double outerRadius(int depth) const {
+        return std::max(radii_[size_t(depth)] - style_.ringGap, innerRadius(depth));
+    }
+    double aggregateHalfGap() const {
+        return std::max(style_.segmentAngularGap, style_.aggregateAngularGap) / 2;
+    }
+    MapSegment arc(const FileNode& node, int depth, double start, double end, QColor color) const {
+        MapSegment s;
+        s.node = ref(&node);
+        s.depth = depth;
+        s.startAngle = start;
+        s.endAngle = end;
+        s.innerRadius = innerRadius(depth);
+        s.outerRadius = outerRadius(depth);
+        s.color = color;
+        return s;
+    }
+
+    const SunburstLayoutEngine& engine_;
+    const MapStyle& style_;
+    std::vector<double> radii_;
+    std::vector<MapSegment>& out_;
+};
+
+void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount, double a0,
+                             double a1) {
+    if (size_t(depth) >= radii_.size() || parent.allocatedSize() < 1 || parent.childCount() == 0)
+        return;
+
+    const double ri = innerRadius(depth);
+    const double ro = outerRadius(depth);
+    const double rm = (ri + ro) / 2;
+    const double span = a1 - a0;
+    const int64_t parentSize = parent.allocatedSize();
+    const double s = double(parentSize);
+    const double cut = engine_.smallerObjectsThreshold * s;
+
+    // Whether a child is drawn depends on its own size only, and larger children pass
+    // whenever smaller ones do: the drawn children are the head of the size order. So
+    // only they are sorted; a folder of a million tiny files costs one pass.
+    std::vector<SizedChild> visible;
+    int64_t smallerSum = 0;
+    int64_t hiddenSum = 0;
+    bool hasHidden = false;
+    const auto children = parent.children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const FileNode& child = *children[i];
+        const int64_t x = child.allocatedSize();
+        if (engine_.groupHiddenItems && isSmallHiddenChild(child, parentSize)) {
+            hasHidden = true;
+            hiddenSum = satAdd(hiddenSum, x);
+            continue;
+        }
+        if (double(x) >= cut && span * rm * (double(x) / s) >= 1)
+            visible.push_back({x, uint32_t(i), &child});
+        else
+            smallerSum = satAdd(smallerSum, x);
+    }
+    sortLargestFirst(visible);
+
+    const int ringHueCount = isRoot ? std::max(int(visible.size()), 1) : hueCount;
+    const bool hasNextRing = size_t(depth) < radii_.size() - 1;
+    double cursor = a0;
+    for (size_t k = 0; k < visible.size(); ++k) {
+        const FileNode& child = *visible[k].node;
+        const int childHue = isRoot ? int(k) : hue;
+        const double end = cursor + span * (double(child.allocatedSize()) / s);
+        out_.push_back(arc(child, depth, cursor + style_.segmentAngularGap / 2,
+                           end - style_.segmentAngularGap / 2,
+                           style_.nodeColor(childHue, ringHueCount, depth, child.cloudStatus())));
+        if (child.childCount() > 0 && hasNextRing)
+            appendRing(child, depth + 1, childHue, false, ringHueCount, cursor, end);
+        cursor = end;
+    }
+
+    const double g = aggregateHalfGap();
+    if (smallerSum >= 1) {
+        const double width = span * (double(smallerSum) / s);
+        MapSegment seg = arc(parent, depth, cursor + g, cursor + width - g,
+                             style_.smallerObjectsColor(isRoot ? 0 : hue, hueCount, depth));
+        seg.isGroupedSmallerObjects = true;
+        seg.aggregateID = smallerObjectsAggregateID(parent.id());
+        seg.aggregateSize = smallerSum;
+        out_.push_back(std::move(seg));
+        cursor += width;
+    }
+    if (hasHidden && hiddenSum >= 1) {
+        const double width = span * (double(hiddenSum) / s);
+        MapSegment seg =
+            arc(parent, depth, cursor + g, cursor + width - g, style_.neutralColor(style_.hiddenItemsGray));
+        seg.isHiddenAggregate = true;
+        seg.aggregateID = hiddenAggregateID(parent.id());
+        seg.aggregateSize = hiddenSum;
+        out_.push_back(std::move(seg));
+    }
+}
+
+void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext& context,
+                                   const LayoutFocus& focus) {
+    const SpaceAccounting& acc = context.accounting;
+    const int64_t used = satSub(acc.volumeTotalCapacity, acc.volumeAvailableCapacity);
+    const int64_t inaccessible = satSub(used, acc.enumeratedAllocatedSize);
+
+    // Every node entry is drawn here, however small: no threshold, no minimum arc.
+    std::vector<SizedChild> sized;
+    sized.reserve(focused.childCount());
+    int64_t childSum = 0;
+    int64_t hiddenSum = 0;
+    bool hasHidden = false;
+    const int64_t focusedSize = focused.allocatedSize();
+    const auto children = focused.children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const FileNode& child = *children[i];
+        if (engine_.groupHiddenItems && isSmallHiddenChild(child, focusedSize)) {
+            hasHidden = true;
+            hiddenSum = satAdd(hiddenSum, child.allocatedSize());
+            continue;
+        }
+        sized.push_back({child.allocatedSize(), uint32_t(i), &child});
+        childSum = satAdd(childSum, child.allocatedSize());
+    }
+    sortLargestFirst(sized);
+    const std::vector<const FileNode*> nodes = nodesOf(sized);
+
+    const bool drawsHidden = hasHidden && hiddenSum >= 1;
+    const bool drawsInaccessible = inaccessible >= 1;
+    const bool drawsFree = context.showFreeSpace && acc.volumeAvailableCapacity > 0;
+
+    int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
+                                          : (inaccessible >= 0 ? used : acc.enumeratedAllocatedSize);
+    // The ring never holds more than a full turn: when the capacity figures are
+    // unreadable (0) or smaller than what the scan found, the arcs themselves set the
+    // total. Otherwise the ring would overlap itself and its far end could not be hit.
+    int64_t arcSum = childSum;
+    if (drawsHidden)
+        arcSum = satAdd(arcSum, hiddenSum);
+    if (drawsInaccessible)
+        arcSum = satAdd(arcSum, inaccessible);
+    if (drawsFree)
+        arcSum = satAdd(arcSum, acc.volumeAvailableCapacity);
+    total = std::max(total, arcSum);
+    if (total < 1)
+        return;
+    const double t = double(total);
+
+    int hueCount = focus.topLevelCount;
+    const std::vector<int> positions = focus.isRoot ? topLevelPositions(focus, nodes, &hueCount)
+                                                    : std::vector<int>(nodes.size(), focus.focusHueIndex);
+    double cursor = 0;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const FileNode& child = *nodes[k];
+        const int hue = positions[k];
+        const double end = cursor + double(child.allocatedSize()) / t * kFullTurn;
+        out_.push_back(arc(child, 1, cursor + style_.segmentAngularGap / 2,
+                           end - style_.segmentAngularGap / 2,
+                           style_.nodeColor(hue, hueCount, 1, child.cloudStatus())));
+        if (child.childCount() > 0)
+            appendRing(child, 2, hue, false, hueCount, cursor, end);
+        cursor = end;
+    }
+
+    const double g = aggregateHalfGap();
+    auto appendSpace = [&](int64_t bytes, double gray) -> MapSegment& {
+        const double width = double(bytes) / t * kFullTurn;
+        out_.push_back(arc(focused, 1, cursor + g, cursor + width - g, style_.neutralColor(gray)));
+        cursor += width;
+        return out_.back();
+    };
+    if (drawsHidden) {
+        MapSegment& seg = appendSpace(hiddenSum, style_.hiddenItemsGray);
+        seg.isHiddenAggregate = true;
+        seg.aggregateID = hiddenAggregateID(focused.id());
+        seg.aggregateSize = hiddenSum;
+    }
+    if (drawsInaccessible)
+        appendSpace(inaccessible, style_.inaccessibleGray).isInaccessibleSpace = true;
+    if (drawsFree)
+        appendSpace(acc.volumeAvailableCapacity, style_.freeSpaceGray).isFreeSpace = true;
+}
+
+} // namespace
+
+std::vector<double> SunburstLayoutEngine::ringBoundaries(int count, double inner, double outer,
+                                                         double taper) {
+    const double span = std::max(outer - inner, 0.0);
+    const int n = count < 1 ? 1 : count;
+    const double r = taper <= 0.05 ? 0.05 : (taper > 1.0 ? 1.0 : taper);
+    double t = std::abs(r - 1) < 0.0001 ? span / n : span * (1 - r) / (1 - std::pow(r, n));
+    std::vector<double> radii(size_t(n) + 1);
+    radii[0] = inner;
+    for (int k = 0; k < n; ++k) {
+        radii[size_t(k) + 1] = radii[size_t(k)] + t;
+        t *= r;
+    }
+    return radii;
+}
+
+std::vector<MapSegment> SunburstLayoutEngine::layout(const FileNodePtr& node,
+                                                     const std::optional<VolumeContext>& volumeContext,
+                                                     const QRectF& rect) const {
+    std::vector<MapSegment> out;
+    if (!node || !(rect.width() > 0) || !(rect.height() > 0))
+        return out;
+    // At the root the top-level count is not needed outside the volume ring, which
+    // counts it itself: a root of a million children is then read only once.
+    const LayoutFocus focus = LayoutFocus::resolve(node, smallerObjectsThreshold, false);
+
+    const double outer = std::min(rect.width(), rect.height()) * 0.5;
+    const double inner = style.centerHoleRatio * outer;
+    const int ringCount = int(std::clamp(std::round(style.sunburstRingCount), 1.0, 64.0));
+    RingBuilder builder(*this, ringBoundaries(ringCount, inner, outer, style.ringTaper), out);
+
+    if (volumeContext) {
+        builder.appendVolumeRing(*node, *volumeContext, focus);
+    } else if (node->allocatedSize() >= 1 && node->childCount() > 0) {
+        builder.appendRing(*node, 1, focus.focusHueIndex, focus.isRoot, focus.topLevelCount, 0, kFullTurn);
+    }
+    return out;
+}
+
+} // namespace qv
