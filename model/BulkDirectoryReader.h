@@ -45,8 +45,12 @@ public:
     static constexpr size_t kMaxFree = 32;
     using Buffer = std::unique_ptr<std::byte[]>;
 
+    BulkBufferPool();
+
     static BulkBufferPool& shared();
+    // The most recently handed back buffer, or a new one.
     Buffer acquire();
+    // Keeps the buffer for reuse unless kMaxFree are kept already.
     void release(Buffer buffer);
     size_t freeCount() const;
 
@@ -58,7 +62,8 @@ private:
 namespace BulkDirectoryReader {
 
 // Lists one directory in a single pass, in the order the file system returns it,
-// without entries that carry an error or whose name begins with "._". Throws
+// without entries that carry an error or whose name begins with "._". Estimated
+// allocated sizes come back rounded to the file system's allocation unit. Throws
 // BulkParserError. Safe to call from many threads at once.
 std::vector<BulkEntry> readEntries(const std::string& path);
 
@@ -66,6 +71,19 @@ std::vector<BulkEntry> readEntries(const std::string& path);
 // `length` is the number of bytes of the record after that word; nothing outside
 // that range is read. None for an entry that carries an error or is malformed.
 std::optional<BulkEntry> decodeEntry(const std::byte* record, size_t length);
+
+// Walks `count` records from the start of `buffer`, of which `size` bytes may be
+// read, and appends the kept entries to `entries` (not those that carry an error or
+// whose name begins with "._"). A malformed record (a length that does not move on
+// or runs past `size`, fields cut short, a name outside its record) throws
+// readFailed with EIO: the rest of the directory cannot be found behind it, and a
+// silently shortened listing would pass for a complete one.
+void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<BulkEntry>& entries);
+
+// Rounds every estimated allocated size of at least 1 byte up to a whole number of
+// blocks of `blockSize` bytes (saturating). A block size of 0 changes nothing; other
+// entries are never touched.
+void roundEstimates(std::vector<BulkEntry>& entries, uint64_t blockSize);
 
 } // namespace BulkDirectoryReader
 

@@ -40,11 +40,13 @@ char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : 
 
 } // namespace
 
-struct FileNode::ChildBlock {
+// Kept pointer-aligned so the references that follow it are too.
+struct alignas(alignof(FileNodePtr)) FileNode::ChildBlock {
     uint32_t size;
     FileNodePtr* items() { return reinterpret_cast<FileNodePtr*>(this + 1); }
 
     static ChildBlock* make(size_t n) {
+        static_assert(sizeof(ChildBlock) % alignof(FileNodePtr) == 0);
         void* mem = std::malloc(sizeof(ChildBlock) + n * sizeof(FileNodePtr));
         if (!mem)
             throw std::bad_alloc();

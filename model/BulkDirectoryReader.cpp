@@ -1,0 +1,291 @@
+#include "model/BulkDirectoryReader.h"
+
+#include "platform/BulkAttributeCall.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace pf = platform;
+
+BulkBufferPool::BulkBufferPool() {
+    // Handing a buffer back then never allocates, so it cannot fail.
+    free_.reserve(kMaxFree);
+}
+
+BulkBufferPool& BulkBufferPool::shared() {
+    static BulkBufferPool pool;
+    return pool;
+}
+
+BulkBufferPool::Buffer BulkBufferPool::acquire() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!free_.empty()) {
+            Buffer buffer = std::move(free_.back());
+            free_.pop_back();
+            return buffer;
+        }
+    }
+    // Left uninitialised: a small directory touches only the first pages, so an
+    // idle buffer costs address space, not memory.
+    return std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
+}
+
+void BulkBufferPool::release(Buffer buffer) {
+    if (!buffer)
+        return;
+    std::unique_lock lock(mutex_);
+    if (free_.size() < kMaxFree)
+        free_.push_back(std::move(buffer));
+    lock.unlock();
+    // A buffer beyond the limit is freed here, outside the lock.
+}
+
+size_t BulkBufferPool::freeCount() const {
+    std::lock_guard lock(mutex_);
+    return free_.size();
+}
+
+namespace BulkDirectoryReader {
+
+namespace {
+
+constexpr pf::AttrList kRequest = {
+    .bitmapCount = pf::kAttrBitMapCount,
+    .reserved = 0,
+    .commonAttr = pf::ATTR_CMN_NAME | pf::ATTR_CMN_OBJTYPE | pf::ATTR_CMN_MODTIME | pf::ATTR_CMN_FLAGS |
+                  pf::ATTR_CMN_FILEID | pf::ATTR_CMN_ERROR | pf::ATTR_CMN_RETURNED_ATTRS,
+    .volAttr = 0,
+    .dirAttr = 0,
+    .fileAttr = pf::ATTR_FILE_LINKCOUNT | pf::ATTR_FILE_ALLOCSIZE | pf::ATTR_FILE_DATALENGTH,
+    .forkAttr = pf::ATTR_CMNEXT_REALDEVID | pf::ATTR_CMNEXT_CLONEID,
+};
+static_assert(kRequest.commonAttr == 0xA2040409u && kRequest.fileAttr == 0x205u &&
+              kRequest.forkAttr == 0x140u);
+constexpr uint64_t kOptions = pf::FSOPT_ATTR_CMN_EXTENDED;
+
+enum class Decoded { entry, carriesError, malformed };
+
+// Reads fields one after another and refuses to step past the end of the record.
+struct Cursor {
+    const std::byte* p;
+    const std::byte* end;
+
+    bool read32(uint32_t& v) {
+        if (end - p < 4)
+            return false;
+        std::memcpy(&v, p, 4);
+        p += 4;
+        return true;
+    }
+    bool read64(uint64_t& v) {
+        if (end - p < 8)
+            return false;
+        std::memcpy(&v, p, 8);
+        p += 8;
+        return true;
+    }
+};
+
+Decoded decode(const std::byte* record, size_t length, BulkEntry& e) {
+    Cursor c{record, record + length};
+    uint32_t returned[5];
+    for (uint32_t& group : returned)
+        if (!c.read32(group))
+            return Decoded::malformed;
+    const uint32_t common = returned[0];
+    const uint32_t file = returned[3];
+    const uint32_t extended = returned[4];
+    uint32_t u32 = 0;
+    uint64_t u64 = 0;
+
+    if (common & pf::ATTR_CMN_ERROR) {
+        if (!c.read32(u32))
+            return Decoded::malformed;
+        if (u32 != 0)
+            return Decoded::carriesError;
+    }
+    if (common & pf::ATTR_CMN_NAME) {
+        const std::byte* ref = c.p;
+        uint32_t offset = 0;
+        uint32_t nameLength = 0;
+        if (!c.read32(offset) || !c.read32(nameLength))
+            return Decoded::malformed;
+        const int64_t start = int64_t(ref - record) + int64_t(int32_t(offset));
+        if (start < 0 || uint64_t(start) > length || nameLength > length - uint64_t(start))
+            return Decoded::malformed;
+        if (nameLength > 0) {
+            const char* bytes = reinterpret_cast<const char*>(record + start);
+            const void* nul = std::memchr(bytes, 0, nameLength);
+            if (!nul)
+                return Decoded::malformed;
+            // Raw bytes, never re-encoded: the name must still lead to the file.
+            e.name.assign(bytes, static_cast<const char*>(nul));
+        }
+    }
+    if (common & pf::ATTR_CMN_OBJTYPE) {
+        if (!c.read32(e.objType))
+            return Decoded::malformed;
+    }
+    if (common & pf::ATTR_CMN_MODTIME) {
+        uint64_t seconds = 0;
+        uint64_t nanoseconds = 0;
+        if (!c.read64(seconds) || !c.read64(nanoseconds))
+            return Decoded::malformed;
+        e.modificationDate = Timestamp(int64_t(seconds)) + Timestamp(int64_t(nanoseconds)) / 1e9;
+    }
+    if (common & pf::ATTR_CMN_FLAGS) {
+        if (!c.read32(e.flags))
+            return Decoded::malformed;
+    }
+    if (common & pf::ATTR_CMN_FILEID) {
+        if (!c.read64(e.fileID))
+            return Decoded::malformed;
+    }
+    if (file & pf::ATTR_FILE_LINKCOUNT) {
+        if (!c.read32(e.linkCount))
+            return Decoded::malformed;
+    }
+    if (file & pf::ATTR_FILE_ALLOCSIZE) {
+        if (!c.read64(u64))
+            return Decoded::malformed;
+        e.allocatedSize = int64_t(u64);
+    }
+    if (file & pf::ATTR_FILE_DATALENGTH) {
+        if (!c.read64(u64))
+            return Decoded::malformed;
+        e.logicalSize = int64_t(u64);
+    }
+    if (extended & pf::ATTR_CMNEXT_REALDEVID) {
+        if (!c.read32(e.deviceID))
+            return Decoded::malformed;
+    }
+    if (extended & pf::ATTR_CMNEXT_CLONEID) {
+        if (!c.read64(e.cloneID))
+            return Decoded::malformed;
+    }
+
+    if (!(file & pf::ATTR_FILE_ALLOCSIZE) && e.objType == pf::kObjTypeRegular) {
+        e.allocatedSizeEstimated = true;
+        e.allocatedSize = e.logicalSize;
+    }
+    return Decoded::entry;
+}
+
+[[noreturn]] void throwMalformed() {
+    throw BulkParserError(BulkParserError::Kind::readFailed, EIO);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class BufferLease {
+public:
+    BufferLease() : buffer_(BulkBufferPool::shared().acquire()) {}
+    ~BufferLease() { BulkBufferPool::shared().release(std::move(buffer_)); }
+    BufferLease(const BufferLease&) = delete;
+    BufferLease& operator=(const BufferLease&) = delete;
+    std::byte* get() const { return buffer_.get(); }
+
+private:
+    BulkBufferPool::Buffer buffer_;
+};
+
+} // namespace
+
+std::optional<BulkEntry> decodeEntry(const std::byte* record, size_t length) {
+    BulkEntry e;
+    if (decode(record, length, e) != Decoded::entry)
+        return std::nullopt;
+    return e;
+}
+
+void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<BulkEntry>& entries) {
+    const std::byte* p = buffer;
+    size_t left = size;
+    for (int i = 0; i < count; ++i) {
+        uint32_t recordLength = 0;
+        if (left < 4)
+            throwMalformed();
+        std::memcpy(&recordLength, p, 4);
+        // A length that does not cover its own word would never move on.
+        if (recordLength < 4 || recordLength > left)
+            throwMalformed();
+        BulkEntry e;
+        switch (decode(p + 4, recordLength - 4, e)) {
+        case Decoded::malformed:
+            throwMalformed();
+        case Decoded::carriesError:
+            break;
+        case Decoded::entry:
+            if (!e.name.starts_with("._"))
+                entries.push_back(std::move(e));
+            break;
+        }
+        p += recordLength;
+        left -= recordLength;
+    }
+}
+
+void roundEstimates(std::vector<BulkEntry>& entries, uint64_t blockSize) {
+    if (blockSize == 0)
+        return;
+    constexpr uint64_t kMax = uint64_t(std::numeric_limits<int64_t>::max());
+    for (BulkEntry& e : entries) {
+        if (!e.allocatedSizeEstimated || e.allocatedSize < 1)
+            continue;
+        const uint64_t blocks = (uint64_t(e.allocatedSize) - 1) / blockSize + 1;
+        e.allocatedSize = blocks > kMax / blockSize ? int64_t(kMax) : int64_t(blocks * blockSize);
+    }
+}
+
+std::vector<BulkEntry> readEntries(const std::string& path) {
+    // A path cut short at an embedded NUL would name another directory.
+    if (path.find('\0') != std::string::npos)
+        throw BulkParserError(BulkParserError::Kind::openFailed, EINVAL);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw BulkParserError(BulkParserError::Kind::openFailed, errno);
+    const Descriptor descriptor(fd);
+    const BufferLease buffer;
+
+    std::vector<BulkEntry> entries;
+    for (;;) {
+        const int n = pf::getAttrListBulk(fd, kRequest, buffer.get(), BulkBufferPool::kBufferSize, kOptions);
+        if (n < 0)
+            throw BulkParserError(BulkParserError::Kind::readFailed, errno);
+        if (n == 0)
+            break;
+        decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, entries);
+    }
+
+    bool anyEstimated = false;
+    for (const BulkEntry& e : entries)
+        anyEstimated = anyEstimated || e.allocatedSizeEstimated;
+    if (anyEstimated) {
+        // f_frsize is the allocation unit; Linux's f_bsize is only the preferred I/O size.
+        struct statvfs fs;
+        if (::fstatvfs(fd, &fs) == 0)
+            roundEstimates(entries, fs.f_frsize);
+    }
+    return entries;
+}
+
+} // namespace BulkDirectoryReader
+
+} // namespace qv

@@ -1,0 +1,259 @@
+#include "platform/BulkAttributeCall.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qv::platform {
+
+namespace {
+
+constexpr uint32_t kSupportedCommon = ATTR_CMN_NAME | ATTR_CMN_OBJTYPE | ATTR_CMN_MODTIME | ATTR_CMN_FLAGS |
+                                      ATTR_CMN_FILEID | ATTR_CMN_ERROR | ATTR_CMN_RETURNED_ATTRS;
+constexpr uint32_t kSupportedFile = ATTR_FILE_LINKCOUNT | ATTR_FILE_ALLOCSIZE | ATTR_FILE_DATALENGTH;
+// Linux has no clone id: reflinked copies cannot be told apart from independent ones.
+constexpr uint32_t kSupportedExtended = ATTR_CMNEXT_REALDEVID;
+constexpr uint64_t kKnownOptions = FSOPT_NOFOLLOW | FSOPT_ATTR_CMN_EXTENDED;
+
+// One getdents64 read holds about a thousand typical entries; several reads fill
+// one output buffer.
+constexpr size_t kDirentBufferSize = 32 * 1024;
+// The header of a getdents64 record, a name of NAME_MAX bytes and its NUL, 8-aligned.
+constexpr size_t kMaxDirentSize = (19 + 256 + 7) / 8 * 8;
+
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// Sizes are signed 64-bit for their readers; a larger claim is held at the maximum
+// rather than turning negative.
+constexpr uint64_t kMaxSize = uint64_t(INT64_MAX);
+
+inline size_t align4(size_t n) {
+    return (n + 3) & ~size_t(3);
+}
+
+inline unsigned char* put32(unsigned char* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+    return p + 4;
+}
+
+inline unsigned char* put64(unsigned char* p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+    return p + 8;
+}
+
+uint32_t objTypeOfMode(uint16_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return kObjTypeRegular;
+    case S_IFDIR:
+        return kObjTypeDirectory;
+    case S_IFBLK:
+        return kObjTypeBlockDevice;
+    case S_IFCHR:
+        return kObjTypeCharDevice;
+    case S_IFLNK:
+        return kObjTypeSymlink;
+    case S_IFSOCK:
+        return kObjTypeSocket;
+    case S_IFIFO:
+        return kObjTypeFifo;
+    default:
+        return kObjTypeNone;
+    }
+}
+
+uint32_t objTypeOfDirentType(unsigned char type) {
+    switch (type) {
+    case DT_REG:
+        return kObjTypeRegular;
+    case DT_DIR:
+        return kObjTypeDirectory;
+    case DT_BLK:
+        return kObjTypeBlockDevice;
+    case DT_CHR:
+        return kObjTypeCharDevice;
+    case DT_LNK:
+        return kObjTypeSymlink;
+    case DT_SOCK:
+        return kObjTypeSocket;
+    case DT_FIFO:
+        return kObjTypeFifo;
+    default:
+        return kObjTypeNone;
+    }
+}
+
+struct Want {
+    uint32_t common;
+    uint32_t file;
+    uint32_t extended;
+    unsigned int statxMask;
+};
+
+// Writes one record at `out` and returns its end. The caller has checked that
+// kMaxFixedRecordSize plus the padded name fits.
+unsigned char* writeRecord(unsigned char* out, const Want& want, const char* name, size_t nameLength,
+                           const struct statx* st, int error, unsigned char direntType) {
+    uint32_t returned[5] = {ATTR_CMN_RETURNED_ATTRS, 0, 0, 0, 0};
+    unsigned char* p = out + 4 + sizeof returned;
+
+    if (error != 0) {
+        returned[0] |= ATTR_CMN_ERROR;
+        p = put32(p, uint32_t(error));
+    }
+    unsigned char* nameRef = nullptr;
+    if (want.common & ATTR_CMN_NAME) {
+        returned[0] |= ATTR_CMN_NAME;
+        nameRef = p;
+        p += 8;
+    }
+    if (error == 0) {
+        const uint32_t mask = st->stx_mask;
+        uint32_t objType =
+            (mask & STATX_TYPE) ? objTypeOfMode(st->stx_mode) : objTypeOfDirentType(direntType);
+        if (want.common & ATTR_CMN_OBJTYPE) {
+            returned[0] |= ATTR_CMN_OBJTYPE;
+            p = put32(p, objType);
+        }
+        if ((want.common & ATTR_CMN_MODTIME) && (mask & STATX_MTIME)) {
+            returned[0] |= ATTR_CMN_MODTIME;
+            p = put64(p, uint64_t(st->stx_mtime.tv_sec));
+            p = put64(p, uint64_t(int64_t(st->stx_mtime.tv_nsec)));
+        }
+        if (want.common & ATTR_CMN_FLAGS) {
+            // No Linux attribute means hidden or dataless; the other BSD flags are
+            // not used by anyone reading these records.
+            returned[0] |= ATTR_CMN_FLAGS;
+            p = put32(p, 0);
+        }
+        if ((want.common & ATTR_CMN_FILEID) && (mask & STATX_INO)) {
+            returned[0] |= ATTR_CMN_FILEID;
+            p = put64(p, st->stx_ino);
+        }
+        if (objType != kObjTypeDirectory) {
+            if ((want.file & ATTR_FILE_LINKCOUNT) && (mask & STATX_NLINK)) {
+                returned[3] |= ATTR_FILE_LINKCOUNT;
+                p = put32(p, st->stx_nlink);
+            }
+            if ((want.file & ATTR_FILE_ALLOCSIZE) && (mask & STATX_BLOCKS)) {
+                returned[3] |= ATTR_FILE_ALLOCSIZE;
+                // stx_blocks counts 512-byte units whatever the file system's block size.
+                p = put64(p, std::min<uint64_t>(st->stx_blocks, kMaxSize / 512) * 512);
+            }
+            if ((want.file & ATTR_FILE_DATALENGTH) && (mask & STATX_SIZE)) {
+                returned[3] |= ATTR_FILE_DATALENGTH;
+                p = put64(p, std::min<uint64_t>(st->stx_size, kMaxSize));
+            }
+        }
+        if (want.extended & ATTR_CMNEXT_REALDEVID) {
+            returned[4] |= ATTR_CMNEXT_REALDEVID;
+            p = put32(p, deviceIDOf(st->stx_dev_major, st->stx_dev_minor));
+        }
+    }
+    if (nameRef) {
+        const size_t stored = nameLength + 1;
+        put32(nameRef, uint32_t(p - nameRef));
+        put32(nameRef + 4, uint32_t(stored));
+        std::memcpy(p, name, stored);
+        const size_t padded = align4(stored);
+        std::memset(p + stored, 0, padded - stored);
+        p += padded;
+    }
+    put32(out, uint32_t(p - out));
+    std::memcpy(out + 4, returned, sizeof returned);
+    return p;
+}
+
+} // namespace
+
+int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options) {
+    if (request.bitmapCount != kAttrBitMapCount || !(request.commonAttr & ATTR_CMN_RETURNED_ATTRS) ||
+        request.volAttr != 0 || (options & ~kKnownOptions) || buffer == nullptr ||
+        bufferSize < kMaxRecordSize) {
+        errno = EINVAL;
+        return -1;
+    }
+
+    Want want;
+    want.common = request.commonAttr & kSupportedCommon;
+    want.file = request.fileAttr & kSupportedFile;
+    want.extended = (options & FSOPT_ATTR_CMN_EXTENDED) ? request.forkAttr & kSupportedExtended : 0;
+    // Only ask statx for what will be written; the type is always needed to tell
+    // directories, which carry no file-group attributes.
+    want.statxMask = STATX_TYPE;
+    if (want.common & ATTR_CMN_MODTIME)
+        want.statxMask |= STATX_MTIME;
+    if (want.common & ATTR_CMN_FILEID)
+        want.statxMask |= STATX_INO;
+    if (want.file & ATTR_FILE_LINKCOUNT)
+        want.statxMask |= STATX_NLINK;
+    if (want.file & ATTR_FILE_ALLOCSIZE)
+        want.statxMask |= STATX_BLOCKS;
+    if (want.file & ATTR_FILE_DATALENGTH)
+        want.statxMask |= STATX_SIZE;
+
+    auto* out = static_cast<unsigned char*>(buffer);
+    unsigned char* const end = out + bufferSize;
+    int count = 0;
+    alignas(8) char dirents[kDirentBufferSize];
+    // d_off of the last entry handled: seeking there makes the next read start with
+    // the entry after it. Stateless, so nothing has to be kept between calls.
+    int64_t resumeAt = 0;
+    bool handledAny = false;
+
+    for (;;) {
+        const long got = syscall(SYS_getdents64, dirfd, dirents, sizeof dirents);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return count;
+        for (long pos = 0; pos < got;) {
+            const auto* d = reinterpret_cast<const LinuxDirent64*>(dirents + pos);
+            const char* name = d->d_name;
+            const size_t nameLength = std::strlen(name);
+            const size_t nameSpace = (want.common & ATTR_CMN_NAME) ? align4(nameLength + 1) : 0;
+            if (size_t(end - out) < kMaxFixedRecordSize + nameSpace || count == INT_MAX) {
+                // Full: leave this entry and the rest of the read for the next call.
+                // The buffer holds a record of any size, so the call's first entry
+                // always fits and there is always a handled entry to resume after.
+                if (handledAny && lseek(dirfd, resumeAt, SEEK_SET) < 0)
+                    return -1;
+                return count;
+            }
+            pos += d->d_reclen;
+            handledAny = true;
+            resumeAt = d->d_off;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+
+            struct statx st;
+            int error = 0;
+            if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want.statxMask, &st) != 0) {
+                error = errno != 0 ? errno : EIO;
+                if (!(want.common & ATTR_CMN_ERROR))
+                    return -1;
+            }
+            out = writeRecord(out, want, name, nameLength, &st, error, d->d_type);
+            ++count;
+        }
+        // A read that left room for more entries usually means the end was reached.
+        // Reading again just to hear "no more" would cost one getdents64 for every
+        // directory, since the caller's next call has to ask anyway.
+        if (count > 0 && size_t(got) + kMaxDirentSize <= sizeof dirents)
+            return count;
+    }
+}
+
+} // namespace qv::platform

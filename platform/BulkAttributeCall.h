@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+
+// Linux has no call that lists a directory together with the attributes of every
+// entry. This layer is ours: it lists an open directory with getdents64 and asks
+// statx about each entry, and packs the answers into records laid out the way the
+// bulk directory reader decodes them. Nothing here follows a symbolic link or
+// triggers an automount.
+//
+// Record layout, fields packed without gaps, every field a multiple of 4 bytes and
+// only the attributes listed in the record's returned set present, in this order:
+//   u32 record length (bytes from this field to the next record)
+//   u32 × 5 returned attributes (common, volume, directory, file, extended common)
+//   u32 error                          common ATTR_CMN_ERROR, only for an entry statx failed on
+//   i32 offset + u32 length           common ATTR_CMN_NAME; the offset counts from this
+//                                      reference, the length includes the NUL
+//   u32 object type                    common ATTR_CMN_OBJTYPE
+//   i64 seconds + i64 nanoseconds     common ATTR_CMN_MODTIME
+//   u32 flags                          common ATTR_CMN_FLAGS
+//   u64 file id                        common ATTR_CMN_FILEID
+//   u32 link count                     file ATTR_FILE_LINKCOUNT
+//   i64 allocated size                 file ATTR_FILE_ALLOCSIZE
+//   i64 data length                    file ATTR_FILE_DATALENGTH
+//   u32 real device id                 extended common ATTR_CMNEXT_REALDEVID
+//   u64 clone id                       extended common ATTR_CMNEXT_CLONEID (never returned here)
+//   the name's bytes and its NUL, padded with zeros to a multiple of 4
+// Multi-byte fields are in host byte order and not necessarily 8-byte aligned.
+
+namespace qv::platform {
+
+struct AttrList {
+    uint16_t bitmapCount = 0; // must be kAttrBitMapCount
+    uint16_t reserved = 0;
+    uint32_t commonAttr = 0;
+    uint32_t volAttr = 0;
+    uint32_t dirAttr = 0;
+    uint32_t fileAttr = 0;
+    uint32_t forkAttr = 0; // extended common attributes with FSOPT_ATTR_CMN_EXTENDED
+};
+
+inline constexpr uint16_t kAttrBitMapCount = 5;
+
+// Common group.
+inline constexpr uint32_t ATTR_CMN_NAME = 0x00000001;
+inline constexpr uint32_t ATTR_CMN_OBJTYPE = 0x00000008;
+inline constexpr uint32_t ATTR_CMN_MODTIME = 0x00000400;
+inline constexpr uint32_t ATTR_CMN_FLAGS = 0x00040000;
+inline constexpr uint32_t ATTR_CMN_FILEID = 0x02000000;
+inline constexpr uint32_t ATTR_CMN_ERROR = 0x20000000;
+inline constexpr uint32_t ATTR_CMN_RETURNED_ATTRS = 0x80000000;
+
+// File group. Returned for every entry that is not a directory.
+inline constexpr uint32_t ATTR_FILE_LINKCOUNT = 0x00000001;
+inline constexpr uint32_t ATTR_FILE_ALLOCSIZE = 0x00000004;
+inline constexpr uint32_t ATTR_FILE_DATALENGTH = 0x00000200;
+
+// Extended common group (the fork group's slot with FSOPT_ATTR_CMN_EXTENDED).
+inline constexpr uint32_t ATTR_CMNEXT_REALDEVID = 0x00000040;
+inline constexpr uint32_t ATTR_CMNEXT_CLONEID = 0x00000100;
+
+// Options. Links are never followed, so FSOPT_NOFOLLOW is accepted and changes nothing.
+inline constexpr uint64_t FSOPT_NOFOLLOW = 0x00000001;
+inline constexpr uint64_t FSOPT_ATTR_CMN_EXTENDED = 0x00000020;
+
+// Object types.
+inline constexpr uint32_t kObjTypeNone = 0;
+inline constexpr uint32_t kObjTypeRegular = 1;
+inline constexpr uint32_t kObjTypeDirectory = 2;
+inline constexpr uint32_t kObjTypeBlockDevice = 3;
+inline constexpr uint32_t kObjTypeCharDevice = 4;
+inline constexpr uint32_t kObjTypeSymlink = 5;
+inline constexpr uint32_t kObjTypeSocket = 6;
+inline constexpr uint32_t kObjTypeFifo = 7;
+
+// The largest record any entry can take: every fixed field plus a name of NAME_MAX
+// bytes. A buffer smaller than this is refused, so a call always makes progress.
+inline constexpr size_t kMaxFixedRecordSize = 4 + 20 + 4 + 8 + 4 + 16 + 4 + 8 + 4 + 8 + 8 + 4 + 8;
+inline constexpr size_t kMaxRecordSize = kMaxFixedRecordSize + 256;
+
+// The 32-bit device id of a file system, as dev_t's encoding (glibc's makedev)
+// truncated to 32 bits. Every piece of the scan that compares devices uses this, so
+// a stat-based answer and a record's real device id agree.
+constexpr uint32_t deviceIDOf(uint32_t major, uint32_t minor) {
+    const uint64_t dev = (uint64_t(major & 0xfffff000u) << 32) | (uint64_t(major & 0x00000fffu) << 8) |
+                         (uint64_t(minor & 0xffffff00u) << 12) | uint64_t(minor & 0x000000ffu);
+    return uint32_t(dev);
+}
+
+inline uint32_t deviceIDOf(dev_t dev) {
+    return deviceIDOf(major(dev), minor(dev));
+}
+
+// Fills `buffer` with records for the next entries of the open directory `dirfd`
+// ("." and ".." left out) and returns how many it wrote, 0 once the directory is
+// exhausted, or -1 with errno set. Call it again with the same descriptor until it
+// returns 0; an entry that does not fit is kept for the next call.
+//
+// Only attributes this layer can answer are returned; what a record carries is in
+// its returned set. The request must hold ATTR_CMN_RETURNED_ATTRS and no volume
+// attributes, and `bufferSize` must be at least kMaxRecordSize (EINVAL otherwise).
+// An entry statx cannot read carries the error number instead of its attributes
+// when ATTR_CMN_ERROR is requested; without it, such an entry fails the call.
+// A directory's record has no file-group attributes. ATTR_FILE_ALLOCSIZE is left
+// out of a record when the file system does not report the blocks in use.
+int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options);
+
+} // namespace qv::platform
