@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/BulkDirectoryReader.h"
+#include "model/CloudStatusDetector.h"
+#include "model/ScanBackend.h"
+#include "model/ScanEngine.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class WorkerPool;
+
+// The scan backend for local volumes and folders. Each directory is read in one pass by
+// the bulk directory reader; subfolders are scanned in parallel on the worker pool, at
+// most maxConcurrentDirScans at a time per folder and started in listing order. Shared
+// data streams (hard links) are charged once; folders on other devices and, when the
+// root is "/", the system folders that mirror other volumes are not descended into;
+// unreadable folders become restricted empty nodes.
+//
+// A folder's node lists its files, links and skipped folders in the reader's order,
+// followed by its scanned subfolders in the order their scans finished.
+class BulkScanEngine : public ScanBackend {
+public:
+    // Lists one directory; throws BulkParserError when it cannot be read, and may throw
+    // ScanCancelled; anything else it throws ends the scan and comes out of scan(). The
+    // default is BulkDirectoryReader::readEntries.
+    using DirectoryReader = std::function<std::vector<BulkEntry>(const std::string& path)>;
+
+    // Empty functions stand for defaultDeviceIDProvider and isRootPath. A
+    // maxConcurrentDirScans below 1 counts as 1. Without a pool the process-wide one is
+    // used; a given pool must outlive the engine.
+    BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot, int maxConcurrentDirScans,
+                   DirectoryReader reader = {}, WorkerPool* pool = nullptr);
+
+    // Scans the tree under `root` (an absolute path, raw bytes). Blocks the calling
+    // thread, which reads the root itself and then waits for the subfolder jobs. Prints
+    // the summary line to stdout when done. Throws ScanCancelled, after every job of the
+    // scan has stopped, when `cancel` fires; prints nothing then.
+    // Must not be called from a thread of the engine's own pool, which would then wait
+    // for work queued behind it. Several scans may run at once.
+    ScanResult scan(const std::string& root, const CancellationToken& cancel) override;
+
+    int maxConcurrentDirScans() const { return maxConcurrentDirScans_; }
+
+    // Capacities of the volume holding `root` (0 when unreadable), the node's allocated
+    // size and the restricted count.
+    static SpaceAccounting spaceAccounting(const std::string& root, const FileNode& node,
+                                           int64_t restrictedCount);
+
+private:
+    CloudStatusDetector cloudStatusDetector_;
+    DeviceIDProvider deviceIDProvider_;
+    SystemRootTest isSystemRoot_;
+    int maxConcurrentDirScans_;
+    DirectoryReader reader_;
+    WorkerPool* pool_;
+};
+
+// The folders a scan of the file system's root does not descend into: the standardized
+// root with "Volumes", ".nofollow", "System/Volumes" and "System/Volumes/Data" appended.
+std::set<std::string> systemRootSkipPaths(const std::string& root);
+
+} // namespace qv

@@ -1,0 +1,236 @@
+#include "model/FileManagerScanEngine.h"
+
+#include "model/BulkScanEngine.h"
+#include "model/Saturating.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+std::string_view lastComponent(std::string_view path) {
+    if (path == "/")
+        return path;
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+Timestamp timestampOf(const struct timespec& t) {
+    return Timestamp(t.tv_sec) + Timestamp(t.tv_nsec) * 1e-9;
+}
+
+// A folder whose listing is being worked through.
+struct Frame {
+    FileNodePtr node;
+    std::string path;
+    std::vector<std::string> names;
+    size_t next = 0;
+    std::vector<FileNodePtr> children;
+    int64_t logicalSum = 0;
+    int64_t allocatedSum = 0;
+    bool hadError = false;
+};
+
+struct Walk {
+    const CloudStatusDetector& detector;
+    const DeviceIDProvider& deviceIDProvider;
+    const FileManagerScanEngine::DirectoryLister& lister;
+    const CancellationToken& cancel;
+    std::optional<int32_t> rootDevice;
+    std::optional<std::set<std::string>> skipSet;
+    std::vector<std::string> cloudPrefixes;
+    int64_t itemCount = 0;
+    int64_t restrictedCount = 0;
+    std::vector<Frame> stack;
+
+    void checkCancelled() const {
+        if (cancel.isCancelled())
+            throw ScanCancelled();
+    }
+
+    // Makes the node for one item. A file, a skipped, restricted or unopenable folder
+    // comes back finished; a folder to descend into is pushed as a frame instead and
+    // none comes back.
+    FileNodePtr visit(const std::string& path, FileNode* parent) {
+        checkCancelled();
+        itemCount = satAdd(itemCount, 1);
+        std::string_view name = lastComponent(path);
+
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            restrictedCount = satAdd(restrictedCount, 1);
+            return FileNode::create(
+                {.name = name, .isRestricted = true, .cachedUrl = path, .parent = parent});
+        }
+        bool hidden = name.starts_with('.');
+        // Linux keeps no BSD flags, so only the path can make an item a cloud item.
+        CloudStatus cloud = detector.status(0, path, cloudPrefixes);
+        Timestamp date = timestampOf(st.st_mtim);
+        int64_t logical = int64_t(st.st_size);
+        int64_t allocated = satMul(int64_t(st.st_blocks), 512);
+
+        if (!S_ISDIR(st.st_mode)) {
+            return FileNode::create({.name = name,
+                                     .logicalSize = logical,
+                                     .allocatedSize = allocated,
+                                     .cloudStatus = cloud,
+                                     .isHidden = hidden,
+                                     .modificationDate = date,
+                                     .cachedUrl = path,
+                                     .parent = parent});
+        }
+        if (parent) {
+            bool skip = skipSet && skipSet->contains(standardizedPath(path));
+            if (!skip && rootDevice) {
+                std::optional<int32_t> device = deviceIDProvider(path);
+                skip = device && *device != *rootDevice;
+            }
+            if (skip) {
+                return FileNode::create({.name = name,
+                                         .isDirectory = true,
+                                         .logicalSize = logical,
+                                         .allocatedSize = allocated,
+                                         .cloudStatus = cloud,
+                                         .isHidden = hidden,
+                                         .modificationDate = date,
+                                         .cachedUrl = path,
+                                         .parent = parent});
+            }
+        }
+        FileNodePtr node = FileNode::create({.name = name,
+                                             .isDirectory = true,
+                                             .cloudStatus = cloud,
+                                             .isHidden = hidden,
+                                             .modificationDate = date,
+                                             .cachedUrl = path,
+                                             .parent = parent});
+        FileManagerScanEngine::DirectoryListing listing = lister(path);
+        restrictedCount = satAdd(restrictedCount, listing.errorCount);
+        if (!listing.opened) {
+            restrictedCount = satAdd(restrictedCount, 1);
+            node->setRestricted(true);
+            return node;
+        }
+        stack.push_back({.node = std::move(node),
+                         .path = path,
+                         .names = std::move(listing.names),
+                         .hadError = listing.errorCount > 0});
+        stack.back().children.reserve(stack.back().names.size());
+        return nullptr;
+    }
+
+    static void addChild(Frame& frame, FileNodePtr child) {
+        frame.logicalSum = satAdd(frame.logicalSum, child->logicalSize());
+        frame.allocatedSum = satAdd(frame.allocatedSum, child->allocatedSize());
+        frame.children.push_back(std::move(child));
+    }
+
+    FileNodePtr run(const std::string& rootPath) {
+        if (FileNodePtr root = visit(rootPath, nullptr))
+            return root;
+        for (;;) {
+            Frame& top = stack.back();
+            if (top.next < top.names.size()) {
+                checkCancelled();
+                std::string name = std::move(top.names[top.next++]);
+                if (name.starts_with("._"))
+                    continue;
+                FileNode* parent = top.node.get();
+                // `top` may move when visit pushes a frame; it is not used past this call.
+                FileNodePtr child = visit(joinPath(top.path, name), parent);
+                if (child)
+                    addChild(stack.back(), std::move(child));
+                continue;
+            }
+            Frame done = std::move(top);
+            stack.pop_back();
+            if (done.hadError && done.children.empty())
+                done.node->setRestricted(true);
+            done.node->setLogicalSize(done.logicalSum);
+            done.node->setAllocatedSize(done.allocatedSum);
+            done.node->adoptChildren(std::move(done.children));
+            if (stack.empty())
+                return done.node;
+            addChild(stack.back(), std::move(done.node));
+        }
+    }
+};
+
+} // namespace
+
+FileManagerScanEngine::FileManagerScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot,
+                                             DirectoryLister lister)
+    : deviceIDProvider_(deviceIDProvider ? std::move(deviceIDProvider) : defaultDeviceIDProvider),
+      isSystemRoot_(isSystemRoot ? std::move(isSystemRoot) : isRootPath),
+      lister_(lister ? std::move(lister) : listDirectory) {}
+
+ScanResult FileManagerScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
+    const auto startTime = std::chrono::steady_clock::now();
+
+    std::string rootPath = root;
+    while (rootPath.size() > 1 && rootPath.back() == '/')
+        rootPath.pop_back();
+
+    Walk walk{.detector = cloudStatusDetector_,
+              .deviceIDProvider = deviceIDProvider_,
+              .lister = lister_,
+              .cancel = cancel};
+    walk.rootDevice = deviceIDProvider_(rootPath);
+    if (isSystemRoot_(rootPath))
+        walk.skipSet = systemRootSkipPaths(rootPath);
+    walk.cloudPrefixes = CloudStatusDetector::currentUserCloudPrefixes();
+
+    FileNodePtr rootNode = walk.run(rootPath);
+    walk.stack = {};
+    SpaceAccounting accounting = BulkScanEngine::spaceAccounting(rootPath, *rootNode, walk.restrictedCount);
+
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "[FileManagerScanEngine] scan complete: %lld items in %.1fs, %lld cloud IPC queries, "
+                  "%lld restricted\n",
+                  (long long)walk.itemCount, elapsed, 0LL, (long long)walk.restrictedCount);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+
+    return {.root = rootNode, .accounting = accounting};
+}
+
+FileManagerScanEngine::DirectoryListing FileManagerScanEngine::listDirectory(const std::string& path) {
+    DirectoryListing listing;
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return listing;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return listing;
+    }
+    listing.opened = true;
+    for (;;) {
+        errno = 0;
+        const struct dirent* d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0)
+                listing.errorCount = 1;
+            break;
+        }
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        listing.names.emplace_back(d->d_name);
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+} // namespace qv

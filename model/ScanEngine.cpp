@@ -1,0 +1,62 @@
+#include "model/ScanEngine.h"
+
+#include "platform/BulkAttributeCall.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+namespace qv {
+
+ScanEngine::ScanEngine(std::unique_ptr<ScanBackend> backend) : backend_(std::move(backend)) {}
+
+ScanResult ScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
+    std::lock_guard lock(mutex_);
+    return backend_->scan(root, cancel);
+}
+
+std::optional<int32_t> defaultDeviceIDProvider(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return int32_t(platform::deviceIDOf(st.st_dev));
+}
+
+bool isRootPath(const std::string& path) {
+    return standardizedPath(path) == "/";
+}
+
+std::string standardizedPath(std::string_view path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view part = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            if (absolute)
+                continue; // nothing above the root
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    out.reserve(path.size());
+    for (std::string_view part : parts) {
+        if (absolute || !out.empty())
+            out.push_back('/');
+        out.append(part);
+    }
+    if (out.empty())
+        return absolute ? "/" : ".";
+    return out;
+}
+
+} // namespace qv

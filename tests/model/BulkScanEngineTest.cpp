@@ -1,0 +1,532 @@
+#include "model/BulkScanEngine.h"
+
+#include "ScanTestSupport.h"
+#include "model/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+
+std::optional<int32_t> noDevice(const std::string&) {
+    return std::nullopt;
+}
+bool neverSystemRoot(const std::string&) {
+    return false;
+}
+
+class BulkScanFixture : public ::testing::Test {
+protected:
+    static constexpr int kNodeCount = kFixtureNodeCount;
+    static constexpr const char* kBadName = kFixtureBadName;
+
+    void SetUp() override {
+        root = dir.path();
+        makeFixtureTree(dir);
+    }
+
+    struct Outcome {
+        ScanResult result;
+        BulkSummary summary;
+    };
+
+    Outcome scan(BulkScanEngine& engine) {
+        CapturedScan scanned = scanCapturingStdout(engine, root);
+        EXPECT_FALSE(scanned.cancelled);
+        return {scanned.result, parseBulkSummary(scanned.printed)};
+    }
+
+    TempDir dir;
+    std::string root;
+};
+
+TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
+    BulkScanEngine engine(defaultDeviceIDProvider, isRootPath, 8);
+    Outcome out = scan(engine);
+    const FileNode& r = *out.result.root;
+
+    // Only the root keeps its location; every other one is built when first asked for.
+    for (const FileNode* n : allNodes(r))
+        EXPECT_EQ(n->hasCachedUrl(), n == &r) << n->name();
+    EXPECT_EQ(r.url(), root);
+    EXPECT_EQ(r.name(), root.substr(root.rfind('/') + 1));
+    EXPECT_FALSE(r.parent());
+    EXPECT_EQ(childNamed(r, "._x"), nullptr);
+    EXPECT_TRUE(childNamed(r, ".profile")->isHidden());
+    EXPECT_TRUE(childNamed(r, ".hiddendir")->isHidden());
+    EXPECT_FALSE(childNamed(r, "a.txt")->isHidden());
+
+    const FileNode* link = childNamed(r, "linkToDir");
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->isDirectory());
+    EXPECT_EQ(link->childCount(), 0u);
+    ASSERT_NE(childNamed(r, "fifo"), nullptr);
+    EXPECT_FALSE(childNamed(r, "fifo")->isDirectory());
+
+    const FileNode* bad = childNamed(r, kBadName);
+    ASSERT_NE(bad, nullptr);
+    struct stat st {};
+    EXPECT_EQ(::lstat(bad->url().c_str(), &st), 0) << "a raw-byte name must still name the file";
+    EXPECT_EQ(bad->logicalSize(), 20);
+
+    const FileNode* empty = childNamed(r, "empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isDirectory());
+    EXPECT_EQ(empty->childCount(), 0u);
+    EXPECT_FALSE(empty->isRestricted());
+    EXPECT_FALSE(empty->sharesStorage());
+    EXPECT_EQ(empty->allocatedSize(), 0);
+
+    const FileNode* links = childNamed(r, "links");
+    ASSERT_NE(links, nullptr);
+    ASSERT_EQ(links->childCount(), 3u);
+    int charged = 0;
+    for (const FileNodePtr& h : links->children()) {
+        EXPECT_TRUE(h->sharesStorage()) << h->name();
+        EXPECT_EQ(h->logicalSize(), 5000);
+        charged += h->allocatedSize() > 0;
+    }
+    EXPECT_EQ(charged, 1);
+    EXPECT_EQ(links->allocatedSize(), allocatedOf(dir / "links/h1"));
+    EXPECT_FALSE(links->sharesStorage());
+
+    const FileNode* deeper = childNamed(*childNamed(r, "sub"), "deeper");
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_EQ(deeper->url(), dir / "sub/deeper");
+
+    EXPECT_EQ(allNodes(r).size(), size_t(kNodeCount));
+    EXPECT_EQ(out.summary.items, kNodeCount);
+    EXPECT_EQ(out.summary.restricted, 0);
+    EXPECT_EQ(out.summary.mountSkipped, 0);
+    EXPECT_EQ(out.summary.sharedStreams, 1);
+
+    LeafTotals leaves = leafTotals(r);
+    EXPECT_EQ(r.allocatedSize(), leaves.allocated);
+    EXPECT_EQ(r.logicalSize(), leaves.logical);
+    EXPECT_EQ(r.logicalSize(), 1000 + 10 + 20 + 3 * 5000 + 10000 + 5 + 1 + link->logicalSize());
+    expectFolderSumsHold(r);
+
+    const SpaceAccounting& a = out.result.accounting;
+    EXPECT_EQ(a.enumeratedAllocatedSize, r.allocatedSize());
+    EXPECT_EQ(a.restrictedPathCount, 0);
+    EXPECT_GT(a.volumeTotalCapacity, 0);
+    EXPECT_LE(a.volumeAvailableCapacity, a.volumeTotalCapacity);
+}
+
+TEST_F(BulkScanFixture, OneSubfolderAtATimeGivesListingOrderAndTheSameTotalsAsEight) {
+    // Count reads in flight: with one subfolder scan per folder the walk is sequential.
+    std::atomic<int> inFlight{0}, maxInFlight{0};
+    auto reader = [&](const std::string& path) {
+        int now = ++inFlight;
+        int seen = maxInFlight.load();
+        while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto entries = BulkDirectoryReader::readEntries(path);
+        --inFlight;
+        return entries;
+    };
+    BulkScanEngine one(defaultDeviceIDProvider, isRootPath, 1, reader);
+    BulkScanEngine eight(defaultDeviceIDProvider, isRootPath, 8);
+    Outcome a = scan(one);
+    Outcome b = scan(eight);
+    EXPECT_EQ(maxInFlight.load(), 1);
+
+    EXPECT_EQ(a.result.root->logicalSize(), b.result.root->logicalSize());
+    EXPECT_EQ(a.result.root->allocatedSize(), b.result.root->allocatedSize());
+    EXPECT_EQ(a.summary.items, b.summary.items);
+    EXPECT_EQ(a.summary.sharedStreams, b.summary.sharedStreams);
+
+    // Files and links in the reader's order, then the subfolders in listing order.
+    std::vector<std::string> expected, folders;
+    for (const BulkEntry& e : BulkDirectoryReader::readEntries(root))
+        (e.objType == 2 ? folders : expected).push_back(e.name);
+    expected.insert(expected.end(), folders.begin(), folders.end());
+    EXPECT_EQ(childNames(*a.result.root), expected);
+}
+
+// Fails the listing of the named folders the way an unreadable folder does.
+BulkScanEngine::DirectoryReader failingAt(std::set<std::string> paths, BulkParserError::Kind kind) {
+    return [paths = std::move(paths), kind](const std::string& path) {
+        if (paths.contains(path))
+            throw BulkParserError(kind, EACCES);
+        return BulkDirectoryReader::readEntries(path);
+    };
+}
+
+TEST_F(BulkScanFixture, UnreadableFoldersBecomeRestrictedEmptyNodes) {
+    for (auto kind : {BulkParserError::Kind::openFailed, BulkParserError::Kind::readFailed}) {
+        BulkScanEngine engine(defaultDeviceIDProvider, isRootPath, 4,
+                              failingAt({dir / "sub", dir / "empty"}, kind));
+        Outcome out = scan(engine);
+        for (const char* name : {"sub", "empty"}) {
+            const FileNode* n = childNamed(*out.result.root, name);
+            ASSERT_NE(n, nullptr);
+            EXPECT_TRUE(n->isRestricted());
+            EXPECT_TRUE(n->isDirectory());
+            EXPECT_EQ(n->childCount(), 0u);
+            EXPECT_EQ(n->logicalSize(), 0);
+            EXPECT_EQ(n->allocatedSize(), 0);
+        }
+        EXPECT_EQ(out.summary.restricted, 2);
+        EXPECT_EQ(out.result.accounting.restrictedPathCount, 2);
+        EXPECT_EQ(out.summary.items, kNodeCount - 3); // b.bin, deeper and c.dat are not seen
+        EXPECT_EQ(out.summary.items, long(allNodes(*out.result.root).size()));
+        expectFolderSumsHold(*out.result.root);
+    }
+}
+
+TEST_F(BulkScanFixture, AnUnreadableRootGivesATreeOfOneRestrictedFolder) {
+    BulkScanEngine engine(defaultDeviceIDProvider, isRootPath, 4,
+                          failingAt({root}, BulkParserError::Kind::openFailed));
+    Outcome out = scan(engine);
+    const FileNode& r = *out.result.root;
+    EXPECT_TRUE(r.isRestricted());
+    EXPECT_TRUE(r.isDirectory());
+    EXPECT_EQ(r.childCount(), 0u);
+    EXPECT_EQ(r.url(), root);
+    EXPECT_EQ(out.summary.items, 1);
+    EXPECT_EQ(out.summary.restricted, 1);
+    EXPECT_EQ(out.result.accounting.restrictedPathCount, 1);
+}
+
+TEST_F(BulkScanFixture, FoldersOnAnotherDeviceAreNotDescendedInto) {
+    const std::string mountPoint = dir / "sub";
+    struct Case {
+        const char* label;
+        std::optional<int32_t> rootDevice;
+        std::optional<int32_t> mountDevice;
+        bool skipped;
+    } cases[] = {
+        {"other device", 7, 9, true},
+        {"same device", 7, 7, false},
+        {"device unknown for the folder", 7, std::nullopt, false},
+        {"device unknown for the root", std::nullopt, 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto provider = [&](const std::string& path) -> std::optional<int32_t> {
+            if (path == root)
+                return c.rootDevice;
+            return path == mountPoint ? c.mountDevice : c.rootDevice;
+        };
+        BulkScanEngine engine(provider, isRootPath, 4);
+        Outcome out = scan(engine);
+        const FileNode* sub = childNamed(*out.result.root, "sub");
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(sub->isDirectory());
+        EXPECT_FALSE(sub->isRestricted());
+        EXPECT_EQ(sub->childCount() == 0, c.skipped);
+        EXPECT_EQ(out.summary.mountSkipped, c.skipped ? 1 : 0);
+        EXPECT_EQ(out.summary.items, c.skipped ? kNodeCount - 3 : kNodeCount);
+        if (c.skipped) {
+            EXPECT_EQ(sub->logicalSize(), 0);
+            EXPECT_EQ(sub->allocatedSize(), 0);
+        }
+    }
+}
+
+TEST_F(BulkScanFixture, TheSystemRootSkipsTheFoldersThatMirrorOtherVolumes) {
+    for (const char* d :
+         {"Volumes", ".nofollow", "System", "System/Volumes", "System/Volumes/Data", "System/keep"})
+        makeDir(dir / d);
+    for (const char* f : {"Volumes/v", ".nofollow/n", "System/Volumes/Data/d", "System/keep/k"})
+        writeFile(dir / f, 100);
+
+    for (bool systemRoot : {true, false}) {
+        SCOPED_TRACE(systemRoot ? "system root" : "ordinary folder");
+        BulkScanEngine engine(
+            noDevice, [&](const std::string& p) { return systemRoot && p == root; }, 4);
+        Outcome out = scan(engine);
+        const FileNode& r = *out.result.root;
+        const FileNode* system = childNamed(r, "System");
+        ASSERT_NE(system, nullptr);
+        for (const FileNode* skipped :
+             {childNamed(r, "Volumes"), childNamed(r, ".nofollow"), childNamed(*system, "Volumes")}) {
+            ASSERT_NE(skipped, nullptr);
+            EXPECT_EQ(skipped->childCount() == 0, systemRoot) << skipped->name();
+            EXPECT_FALSE(skipped->isRestricted());
+        }
+        EXPECT_EQ(childNamed(*system, "keep")->childCount(), 1u);
+        EXPECT_EQ(out.summary.mountSkipped, systemRoot ? 3 : 0);
+    }
+
+    // A scan rooted below "/" has no skip set, so System/Volumes is read.
+    BulkScanEngine engine(noDevice, isRootPath, 4);
+    ScanResult below = scanCapturingStdout(engine, dir / "System").result;
+    EXPECT_EQ(childNamed(*childNamed(*below.root, "Volumes"), "Data")->childCount(), 1u);
+}
+
+TEST_F(BulkScanFixture, CancellingMidwayThrowsPrintsNothingAndLeavesNoReadRunning) {
+    for (int cancelAt : {1, 3, 6}) {
+        SCOPED_TRACE(cancelAt);
+        CancellationToken token;
+        std::atomic<int> reads{0}, inFlight{0};
+        auto reader = [&](const std::string& path) {
+            ++inFlight;
+            if (++reads == cancelAt)
+                token.cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            auto entries = BulkDirectoryReader::readEntries(path);
+            --inFlight;
+            return entries;
+        };
+        BulkScanEngine engine(defaultDeviceIDProvider, isRootPath, 8, reader);
+        CapturedScan scanned = scanCapturingStdout(engine, root, token);
+        int readsAtReturn = reads.load();
+        EXPECT_TRUE(scanned.cancelled);
+        EXPECT_FALSE(scanned.result.root);
+        EXPECT_EQ(scanned.printed, "");
+        EXPECT_EQ(inFlight.load(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(reads.load(), readsAtReturn) << "no job may run after the scan returned";
+    }
+}
+
+TEST(BulkScanEngine, ACancelledTokenStopsTheScanBeforeAnyRead) {
+    CancellationToken token;
+    token.cancel();
+    int reads = 0;
+    BulkScanEngine engine(noDevice, neverSystemRoot, 4, [&](const std::string&) {
+        ++reads;
+        return std::vector<BulkEntry>{};
+    });
+    CapturedScan scanned = scanCapturingStdout(engine, "/virtual", token);
+    EXPECT_TRUE(scanned.cancelled);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(scanned.printed, "");
+}
+
+TEST(BulkScanEngine, AFailingReaderErrorOtherThanUnreadableEndsTheScanWithThatError) {
+    VirtualTree tree;
+    tree.listings["/v"] = {dirEntry("a"), dirEntry("b")};
+    tree.listings["/v/a"] = {};
+    BulkScanEngine engine(noDevice, neverSystemRoot, 2, [&](const std::string& p) {
+        if (p == "/v/b")
+            throw std::runtime_error("disk on fire");
+        return tree(p);
+    });
+    std::string printed;
+    {
+        StdoutCapture capture;
+        try {
+            engine.scan("/v", CancellationToken());
+            ADD_FAILURE() << "the scan should have failed";
+        } catch (const std::runtime_error&) {
+        }
+        printed = capture.finish();
+    }
+    EXPECT_EQ(printed, "");
+}
+
+TEST(BulkScanEngine, SharedStreamsAreChargedOnceAndFlagTheFoldersLeftWithNothing) {
+    auto linked = [](std::string name, uint64_t fileID, uint32_t links, uint32_t device, uint64_t clone) {
+        BulkEntry e = fileEntry(std::move(name), 4096, 4096);
+        e.fileID = fileID;
+        e.linkCount = links;
+        e.deviceID = device;
+        e.cloneID = clone;
+        return e;
+    };
+    VirtualTree tree;
+    tree.listings["/v"] = {linked("clone1", 1, 1, 5, 77), dirEntry("later"), dirEntry("empty"),
+                           linked("single", 9, 1, 5, 0), dirEntry("other")};
+    tree.listings["/v/later"] = {linked("clone2", 2, 1, 5, 77)};
+    tree.listings["/v/empty"] = {};
+    // The same file id on another device, or with a single link, is separate data; a
+    // device id of 0 stands for the root's device.
+    tree.listings["/v/other"] = {linked("single-elsewhere", 9, 1, 6, 0), linked("first-of-pair", 3, 2, 6, 0),
+                                 linked("root-device-twin", 3, 2, 5, 0), linked("zero-device", 3, 2, 0, 0)};
+
+    BulkScanEngine engine([](const std::string&) { return std::optional<int32_t>(5); }, neverSystemRoot, 1,
+                          [&](const std::string& p) { return tree(p); });
+    CapturedScan scanned = scanCapturingStdout(engine, "/v");
+    BulkSummary summary = parseBulkSummary(scanned.printed);
+    const FileNode& r = *scanned.result.root;
+
+    const FileNode* clone1 = childNamed(r, "clone1");
+    const FileNode* later = childNamed(r, "later");
+    EXPECT_EQ(clone1->allocatedSize(), 4096);
+    EXPECT_TRUE(clone1->sharesStorage());
+    const FileNode* other = childNamed(r, "other");
+    EXPECT_EQ(childNamed(*other, "root-device-twin")->allocatedSize(), 4096);
+    EXPECT_TRUE(childNamed(*other, "root-device-twin")->sharesStorage());
+    EXPECT_EQ(childNamed(*other, "zero-device")->allocatedSize(), 0);
+    EXPECT_TRUE(childNamed(*other, "zero-device")->sharesStorage());
+    EXPECT_EQ(childNamed(*later, "clone2")->allocatedSize(), 0);
+    EXPECT_TRUE(childNamed(*later, "clone2")->sharesStorage());
+    EXPECT_FALSE(childNamed(*other, "single-elsewhere")->sharesStorage());
+    EXPECT_FALSE(childNamed(r, "single")->sharesStorage());
+    EXPECT_EQ(childNamed(*other, "first-of-pair")->allocatedSize(), 4096);
+    EXPECT_FALSE(childNamed(*other, "first-of-pair")->sharesStorage());
+    EXPECT_FALSE(childNamed(r, "empty")->sharesStorage());
+    EXPECT_EQ(summary.sharedStreams, 2);
+
+    // "later" holds only a repeat, so it is left with nothing charged and is flagged.
+    EXPECT_EQ(later->allocatedSize(), 0);
+    EXPECT_TRUE(later->sharesStorage());
+    EXPECT_FALSE(other->sharesStorage());
+    EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated);
+}
+
+TEST(BulkScanEngine, HiddenComesFromALeadingDotOrTheHiddenFlag) {
+    BulkEntry flagged = fileEntry("flagged", 1, 1);
+    flagged.flags = 0x8000;
+    BulkEntry dataless = fileEntry("dataless", 1, 0);
+    dataless.flags = 0x40000000;
+    VirtualTree tree;
+    tree.listings["/v"] = {fileEntry(".dot", 1, 1), flagged, fileEntry("plain", 1, 1), dataless};
+    BulkScanEngine engine(noDevice, neverSystemRoot, 1, [&](const std::string& p) { return tree(p); });
+    ScanResult result = scanCapturingStdout(engine, "/v").result;
+    EXPECT_TRUE(childNamed(*result.root, ".dot")->isHidden());
+    EXPECT_TRUE(childNamed(*result.root, "flagged")->isHidden());
+    EXPECT_FALSE(childNamed(*result.root, "plain")->isHidden());
+    EXPECT_EQ(childNamed(*result.root, "dataless")->cloudStatus(), CloudStatus::cloudPlaceholder);
+    EXPECT_EQ(childNamed(*result.root, "plain")->cloudStatus(), CloudStatus::notApplicable);
+}
+
+TEST(BulkScanEngine, ItemsUnderTheCloudFoldersOfTheHomeFolderAreDownloadedCloudItems) {
+    const char* saved = std::getenv("HOME");
+    std::string savedHome = saved ? saved : "";
+    ::setenv("HOME", "/v/home/me/", 1);
+    VirtualTree tree;
+    tree.listings["/v"] = {dirEntry("home"), fileEntry("f", 1, 1)};
+    tree.listings["/v/home"] = {dirEntry("me")};
+    tree.listings["/v/home/me"] = {dirEntry("Library")};
+    tree.listings["/v/home/me/Library"] = {dirEntry("CloudStorage"), dirEntry("Mobile Documents")};
+    tree.listings["/v/home/me/Library/CloudStorage"] = {fileEntry("doc", 1, 1)};
+    tree.listings["/v/home/me/Library/Mobile Documents"] = {};
+    BulkScanEngine engine(noDevice, neverSystemRoot, 2, [&](const std::string& p) { return tree(p); });
+    ScanResult result = scanCapturingStdout(engine, "/v").result;
+    if (saved)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    const FileNode* library = childNamed(*childNamed(*childNamed(*result.root, "home"), "me"), "Library");
+    const FileNode* cloud = childNamed(*library, "CloudStorage");
+    EXPECT_EQ(cloud->cloudStatus(), CloudStatus::notApplicable);
+    EXPECT_EQ(childNamed(*cloud, "doc")->cloudStatus(), CloudStatus::cloudDownloaded);
+    EXPECT_EQ(childNamed(*library, "Mobile Documents")->cloudStatus(), CloudStatus::notApplicable);
+    EXPECT_EQ(childNamed(*result.root, "f")->cloudStatus(), CloudStatus::notApplicable);
+}
+
+TEST(BulkScanEngine, SizeSumsSaturateInsteadOfOverflowing) {
+    constexpr int64_t kHuge = std::numeric_limits<int64_t>::max() - 10;
+    VirtualTree tree;
+    tree.listings["/v"] = {fileEntry("a", kHuge, kHuge), dirEntry("d")};
+    tree.listings["/v/d"] = {fileEntry("b", kHuge, kHuge), fileEntry("c", kHuge, kHuge)};
+    BulkScanEngine engine(noDevice, neverSystemRoot, 2, [&](const std::string& p) { return tree(p); });
+    ScanResult result = scanCapturingStdout(engine, "/v").result;
+    EXPECT_EQ(result.root->logicalSize(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(result.root->allocatedSize(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(childNamed(*result.root, "d")->logicalSize(), std::numeric_limits<int64_t>::max());
+}
+
+TEST(BulkScanEngine, SubfolderScansStartInListingOrderWithAtMostTheLimitInFlight) {
+    constexpr int kFolders = 40;
+    constexpr int kLimit = 3;
+    VirtualTree tree;
+    std::map<std::string, int> listIndex;
+    for (int i = 0; i < kFolders; ++i) {
+        std::string name = "d" + std::to_string((i * 17) % kFolders); // not in name order
+        listIndex[name] = i;
+        tree.listings["/v"].push_back(dirEntry(name));
+        tree.listings["/v/" + name] = {fileEntry("f", 1, 1)};
+    }
+    // Job i is started only after i - limit + 1 of the jobs before it have finished, so
+    // no read may begin with fewer finished than that.
+    std::mutex mutex;
+    int finished = 0, inFlight = 0, maxInFlight = 0;
+    std::vector<std::string> startedTooEarly;
+    auto reader = [&](const std::string& p) {
+        if (p == "/v")
+            return tree(p);
+        std::string name = p.substr(3);
+        {
+            std::lock_guard lock(mutex);
+            if (finished < listIndex[name] - kLimit + 1)
+                startedTooEarly.push_back(name);
+            maxInFlight = std::max(maxInFlight, ++inFlight);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto entries = tree(p);
+        std::lock_guard lock(mutex);
+        --inFlight;
+        ++finished;
+        return entries;
+    };
+    WorkerPool pool(8);
+    BulkScanEngine engine(noDevice, neverSystemRoot, kLimit, reader, &pool);
+    ScanResult result = scanCapturingStdout(engine, "/v").result;
+    EXPECT_EQ(startedTooEarly, std::vector<std::string>());
+    EXPECT_LE(maxInFlight, kLimit);
+    EXPECT_EQ(result.root->childCount(), size_t(kFolders));
+    EXPECT_EQ(result.root->logicalSize(), kFolders);
+}
+
+// Many folders on many threads: every limit gives the same tree. This is the case the
+// thread sanitizer build is there for.
+TEST(BulkScanEngine, ManyFoldersOnManyThreadsGiveTheSameTreeForEveryLimit) {
+    VirtualTree tree;
+    std::vector<std::string> level{"/v"};
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& p : level) {
+            auto& entries = tree.listings[p];
+            for (int i = 0; i < 12; ++i) {
+                BulkEntry f = fileEntry("f" + std::to_string(i), 100 + i, 4096);
+                f.linkCount = 2;
+                f.fileID = uint64_t(i % 5); // repeats across folders: shared streams
+                entries.push_back(f);
+                entries.push_back(dirEntry("d" + std::to_string(i)));
+                next.push_back(p + "/d" + std::to_string(i));
+            }
+        }
+        level = std::move(next);
+    }
+    for (const std::string& p : level)
+        tree.listings[p] = {fileEntry("leaf", 1, 512)};
+
+    std::optional<long> items;
+    int64_t logical = -1, allocated = -1;
+    for (int limit : {1, 3, 16}) {
+        SCOPED_TRACE(limit);
+        BulkScanEngine engine(noDevice, neverSystemRoot, limit,
+                              [&](const std::string& p) { return tree(p); });
+        CapturedScan scanned = scanCapturingStdout(engine, "/v");
+        const ScanResult& result = scanned.result;
+        BulkSummary s = parseBulkSummary(scanned.printed);
+        EXPECT_EQ(s.sharedStreams, 5);
+        EXPECT_EQ(long(allNodes(*result.root).size()), s.items);
+        expectFolderSumsHold(*result.root);
+        if (items) {
+            EXPECT_EQ(s.items, *items);
+            EXPECT_EQ(result.root->logicalSize(), logical);
+            EXPECT_EQ(result.root->allocatedSize(), allocated);
+        }
+        items = s.items;
+        logical = result.root->logicalSize();
+        allocated = result.root->allocatedSize();
+    }
+    EXPECT_EQ(allocated, 5 * 4096 + int64_t(level.size()) * 512);
+}
+
+TEST(BulkScanEngine, SystemRootSkipPathsAreTheFoldersThatMirrorOtherVolumes) {
+    EXPECT_EQ(systemRootSkipPaths("/"),
+              (std::set<std::string>{"/Volumes", "/.nofollow", "/System/Volumes", "/System/Volumes/Data"}));
+    EXPECT_EQ(
+        systemRootSkipPaths("/tmp/../x/"),
+        (std::set<std::string>{"/x/Volumes", "/x/.nofollow", "/x/System/Volumes", "/x/System/Volumes/Data"}));
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,111 @@
+#include "model/TreeMutator.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace qv {
+namespace {
+
+FileNodePtr folder(std::string_view name, std::vector<FileNodePtr> children, std::string_view url = {}) {
+    int64_t logical = 0, allocated = 0;
+    for (const FileNodePtr& c : children) {
+        logical += c->logicalSize();
+        allocated += c->allocatedSize();
+    }
+    FileNodePtr n = FileNode::create({.name = name,
+                                      .isDirectory = true,
+                                      .logicalSize = logical,
+                                      .allocatedSize = allocated,
+                                      .cachedUrl = url});
+    n->adoptChildren(std::move(children));
+    return n;
+}
+
+FileNodePtr file(std::string_view name, int64_t logical, int64_t allocated, bool shares = false) {
+    FileNodePtr n = FileNode::create({.name = name, .logicalSize = logical, .allocatedSize = allocated});
+    n->setSharesStorage(shares);
+    return n;
+}
+
+// /home/me (root) > Documents > Work > {report.pdf, shared.bin, notes.txt}; root also
+// holds other.txt.
+struct Tree {
+    FileNodePtr report = file("report.pdf", 5000, 8192);
+    FileNodePtr shared = file("shared.bin", 3000, 4096, true);
+    FileNodePtr notes = file("notes.txt", 100, 4096);
+    FileNodePtr work = folder("Work", {report, shared, notes});
+    FileNodePtr docs = folder("Documents", {work});
+    FileNodePtr other = file("other.txt", 7, 4096);
+    FileNodePtr root = folder("me", {docs, other}, "/home/me");
+};
+
+TEST(TreeMutator, RemovingANodeTakesItsSizesOffEveryAncestorAndNothingElse) {
+    Tree t;
+    TreeMutator::remove(*t.report);
+    EXPECT_EQ(t.work->logicalSize(), 3100);
+    EXPECT_EQ(t.work->allocatedSize(), 8192);
+    EXPECT_EQ(t.docs->logicalSize(), 3100);
+    EXPECT_EQ(t.docs->allocatedSize(), 8192);
+    EXPECT_EQ(t.root->logicalSize(), 3107);
+    EXPECT_EQ(t.root->allocatedSize(), 12288);
+    EXPECT_EQ(t.other->logicalSize(), 7);
+    ASSERT_EQ(t.work->childCount(), 2u);
+    EXPECT_EQ(t.work->children()[0], t.shared);
+    EXPECT_EQ(t.work->children()[1], t.notes);
+    EXPECT_FALSE(t.report->parent());
+    EXPECT_EQ(t.report->logicalSize(), 5000) << "the removed node keeps its own fields";
+}
+
+TEST(TreeMutator, ANodeThatSharesStorageLeavesTheAllocatedSizeInItsAncestors) {
+    Tree t;
+    TreeMutator::remove(*t.shared);
+    EXPECT_EQ(t.root->logicalSize(), 5107);
+    EXPECT_EQ(t.root->allocatedSize(), 8192 + 4096 + 4096 + 4096);
+}
+
+TEST(TreeMutator, RemovingAFolderTakesItsWholeSubtreeAndKeepsItsChildren) {
+    Tree t;
+    TreeMutator::remove(*t.work);
+    EXPECT_EQ(t.docs->logicalSize(), 0);
+    EXPECT_EQ(t.docs->allocatedSize(), 0);
+    EXPECT_EQ(t.root->logicalSize(), 7);
+    EXPECT_EQ(t.work->childCount(), 3u);
+    EXPECT_EQ(t.report->parent(), t.work);
+}
+
+TEST(TreeMutator, TheRootOrAnAlreadyRemovedNodeChangesNothing) {
+    Tree t;
+    TreeMutator::remove(*t.root);
+    EXPECT_EQ(t.root->logicalSize(), 8107);
+    TreeMutator::remove(*t.notes);
+    TreeMutator::remove(*t.notes);
+    EXPECT_EQ(t.root->logicalSize(), 8007);
+    EXPECT_EQ(t.work->childCount(), 2u);
+}
+
+TEST(TreeMutator, ARemovedNodeKeepsResolvingToWhereItWas) {
+    Tree t;
+    ASSERT_FALSE(t.report->hasCachedUrl());
+    ASSERT_FALSE(t.work->hasCachedUrl());
+    TreeMutator::remove(*t.report);
+    EXPECT_EQ(t.report->url(), "/home/me/Documents/Work/report.pdf");
+    // A removed folder's children find their location through it.
+    TreeMutator::remove(*t.work);
+    EXPECT_EQ(t.notes->url(), "/home/me/Documents/Work/notes.txt");
+    EXPECT_EQ(t.work->url(), "/home/me/Documents/Work");
+}
+
+TEST(TreeMutator, SubtractionSaturatesInsteadOfOverflowing) {
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    FileNodePtr child = file("c", 100, 100);
+    FileNodePtr root = folder("r", {child}, "/r");
+    root->setLogicalSize(kMin + 10); // a corrupted sum
+    root->setAllocatedSize(kMin + 1);
+    TreeMutator::remove(*child);
+    EXPECT_EQ(root->logicalSize(), kMin);
+    EXPECT_EQ(root->allocatedSize(), kMin);
+}
+
+} // namespace
+} // namespace qv
