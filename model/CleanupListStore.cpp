@@ -1,0 +1,193 @@
+#include "model/CleanupListStore.h"
+
+#include "model/Saturating.h"
+
+#include <optional>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+// Slots emptied by single removals are reclaimed once they outnumber the items, so memory
+// stays proportional to the list while each removal stays constant time.
+constexpr size_t kMinEmptySlotsBeforeCompaction = 64;
+
+// The location is known when the node or a living ancestor carries one; otherwise the chain
+// ends at a node whose tree is gone and the path could only be guessed from the names.
+bool hasKnownLocation(const FileNodePtr& node) {
+    for (FileNodePtr n = node; n; n = n->parent())
+        if (n->hasCachedUrl())
+            return true;
+    return false;
+}
+
+// The path with "." and ".." resolved and separators collapsed, as a standardized file URL
+// gives it; none for a relative path.
+std::optional<std::string> standardizedPath(std::string_view path) {
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    std::vector<std::string_view> components;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty())
+                components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+    if (components.empty())
+        return std::string("/");
+    std::string result;
+    for (std::string_view component : components) {
+        result += '/';
+        result += component;
+    }
+    return result;
+}
+
+bool isAtOrUnder(const std::string& path, const std::string& base) {
+    if (base == "/")
+        return true;
+    return path.size() >= base.size() && path.compare(0, base.size(), base) == 0 &&
+           (path.size() == base.size() || path[base.size()] == '/');
+}
+
+} // namespace
+
+CleanupListStore::CleanupListStore(QObject* parent) : QObject(parent) {}
+
+CleanupListStore::~CleanupListStore() = default;
+
+const std::vector<FileNodePtr>& CleanupListStore::items() const {
+    if (emptySlots_ > 0)
+        compact();
+    return slots_;
+}
+
+void CleanupListStore::add(const FileNodePtr& node) {
+    if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
+        return;
+    // Resolving fills the location cache of the node and of every ancestor on the way, while
+    // the chain is still alive.
+    (void)node->url();
+    includedIDs_.insert(node->id());
+    slotOf_.emplace(node->id(), slots_.size());
+    slots_.push_back(node);
+    Q_EMIT includedIDsChanged();
+    Q_EMIT itemsChanged();
+}
+
+void CleanupListStore::remove(const FileNodePtr& node) {
+    const bool wasIncluded = node && includedIDs_.erase(node->id()) > 0;
+    if (wasIncluded)
+        eraseSlot(node->id());
+    Q_EMIT includedIDsChanged();
+    if (wasIncluded)
+        Q_EMIT itemsChanged();
+}
+
+void CleanupListStore::removeAll() {
+    slots_.clear();
+    slotOf_.clear();
+    emptySlots_ = 0;
+    includedIDs_.clear();
+    Q_EMIT itemsChanged();
+    Q_EMIT includedIDsChanged();
+}
+
+void CleanupListStore::removeItems(std::string_view path) {
+    bool anyMatched = false;
+    if (const std::optional<std::string> base = standardizedPath(path)) {
+        for (FileNodePtr& slot : slots_) {
+            if (!slot)
+                continue;
+            const std::optional<std::string> own = standardizedPath(slot->url());
+            if (!own || !isAtOrUnder(*own, *base))
+                continue;
+            includedIDs_.erase(slot->id());
+            slot.reset();
+            ++emptySlots_;
+            anyMatched = true;
+        }
+        if (anyMatched)
+            compact();
+    }
+    // One announcement for the whole sweep: observers redraw once, not once per item.
+    if (anyMatched)
+        Q_EMIT includedIDsChanged();
+    Q_EMIT itemsChanged();
+}
+
+std::vector<FileNodePtr> CleanupListStore::trashableItems() const {
+    std::vector<FileNodePtr> result;
+    for (const FileNodePtr& item : slots_)
+        if (item && item->cloudStatus() != CloudStatus::cloudPlaceholder)
+            result.push_back(item);
+    return result;
+}
+
+std::vector<FileNodePtr> CleanupListStore::downloadedItems() const {
+    std::vector<FileNodePtr> result;
+    for (const FileNodePtr& item : slots_)
+        if (item && item->cloudStatus() == CloudStatus::cloudDownloaded)
+            result.push_back(item);
+    return result;
+}
+
+int64_t CleanupListStore::trashableAllocatedSize() const {
+    int64_t sum = 0;
+    for (const FileNodePtr& item : slots_)
+        if (item && item->cloudStatus() != CloudStatus::cloudPlaceholder)
+            sum = satAdd(sum, item->allocatedSize());
+    return sum;
+}
+
+int64_t CleanupListStore::downloadedAllocatedSize() const {
+    int64_t sum = 0;
+    for (const FileNodePtr& item : slots_)
+        if (item && item->cloudStatus() == CloudStatus::cloudDownloaded)
+            sum = satAdd(sum, item->allocatedSize());
+    return sum;
+}
+
+int64_t CleanupListStore::totalLogicalSize() const {
+    int64_t sum = 0;
+    for (const FileNodePtr& item : slots_)
+        if (item)
+            sum = satAdd(sum, item->logicalSize());
+    return sum;
+}
+
+void CleanupListStore::eraseSlot(int64_t id) {
+    const auto found = slotOf_.find(id);
+    if (found == slotOf_.end())
+        return;
+    slots_[found->second].reset();
+    slotOf_.erase(found);
+    ++emptySlots_;
+    if (emptySlots_ >= kMinEmptySlotsBeforeCompaction && emptySlots_ * 2 > slots_.size())
+        compact();
+}
+
+void CleanupListStore::compact() const {
+    size_t kept = 0;
+    for (FileNodePtr& slot : slots_) {
+        if (!slot)
+            continue;
+        slotOf_[slot->id()] = kept;
+        if (&slots_[kept] != &slot)
+            slots_[kept] = std::move(slot);
+        ++kept;
+    }
+    slots_.resize(kept);
+    emptySlots_ = 0;
+}
+
+} // namespace qv

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/FileNode.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qv {
+
+// The cleanup list: the nodes the user chose to move to the Trash, move, copy or evict, in
+// the order they were added, each node (by id) once. Lives in memory only, on the GUI thread,
+// for the life of the process. Which nodes may enter is the callers' decision.
+//
+// A node on the list keeps the location it had when it was added: it is resolved and cached
+// along the parent chain right then, so it stays right after the node's tree is replaced or
+// freed (a file operation on the list must never act on a guessed path).
+//
+// Notifications, sent after both collections are updated: add() announces both collections
+// when it added something, nothing otherwise; remove() always announces includedIDs and
+// announces items when the node was on the list; removeAll() always announces both;
+// removeItems() announces includedIDs once when anything matched and items always.
+//
+// Every operation on one node is amortised constant time; items() pays for removals in one
+// linear pass when it is next read.
+class CleanupListStore : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CleanupListStore(QObject* parent = nullptr);
+    ~CleanupListStore() override;
+
+    // The nodes in the order they were added.
+    const std::vector<FileNodePtr>& items() const;
+    // The ids of exactly the nodes in items().
+    const std::unordered_set<int64_t>& includedIDs() const { return includedIDs_; }
+
+    // Adds the node unless its id is on the list already (a different node object with the
+    // same id is the same entry). A node whose location can no longer be told (no cached
+    // location on it or on any living ancestor: its tree is gone) is refused.
+    void add(const FileNodePtr& node);
+    // Takes the node's id off the list.
+    void remove(const FileNodePtr& node);
+    void removeAll();
+    // Takes off every item at or under `path` (raw bytes), compared after removing "." and
+    // ".." components and repeated or trailing separators; "/" takes off every item, and
+    // /a/b does not take /a/bc. A relative path matches nothing.
+    void removeItems(std::string_view path);
+
+    // Items that are not cloud placeholders, in list order: what a move to the Trash acts on.
+    std::vector<FileNodePtr> trashableItems() const;
+    // Items that are downloaded cloud copies, in list order: what an eviction acts on.
+    std::vector<FileNodePtr> downloadedItems() const;
+    int64_t trashableAllocatedSize() const;
+    int64_t downloadedAllocatedSize() const;
+    // Over every item, placeholders included: what a move or copy transfers.
+    int64_t totalLogicalSize() const;
+
+Q_SIGNALS:
+    void itemsChanged();
+    void includedIDsChanged();
+
+private:
+    void eraseSlot(int64_t id);
+    void compact() const;
+
+    // Items in order, with empty slots left by removals until the next compaction.
+    mutable std::vector<FileNodePtr> slots_;
+    mutable std::unordered_map<int64_t, size_t> slotOf_;
+    mutable size_t emptySlots_ = 0;
+    std::unordered_set<int64_t> includedIDs_;
+};
+
+} // namespace qv

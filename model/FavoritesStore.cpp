@@ -1,0 +1,264 @@
+#include "model/FavoritesStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+const QString kDisplayNameKey = QStringLiteral("displayName");
+const QString kIDKey = QStringLiteral("id");
+const QString kPathKey = QStringLiteral("path");
+const QString kPathBytesKey = QStringLiteral("pathBytes");
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            return false;
+        if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Only an absolute path without NUL can name a folder; anything else would be resolved
+// against the working directory or cut short by the system call.
+bool isUsablePath(std::string_view path) {
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
+}
+
+// Reads the whole file when it is a regular file of at most `limit` bytes. Opened without
+// blocking, so a FIFO put in its place cannot stall the GUI thread.
+std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 limit) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
+        QByteArray bytes;
+        char buffer[64 * 1024];
+        bool ok = true;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || bytes.size() + n > limit) { // a file that grew past the limit counts too
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, n);
+        }
+        if (ok)
+            result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+// Only the standard 8-4-4-4-12 form, in either case; QUuid alone would also take braces.
+std::optional<QUuid> parseID(const QString& text) {
+    const QUuid id = QUuid::fromString(text);
+    if (id.toString(QUuid::WithoutBraces).compare(text, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return id;
+}
+
+std::optional<std::string> parsePath(const QJsonObject& object) {
+    const QJsonValue path = object.value(kPathKey);
+    if (!path.isString())
+        return std::nullopt;
+    std::string result;
+    if (object.contains(kPathBytesKey)) {
+        const QJsonValue raw = object.value(kPathBytesKey);
+        if (!raw.isString())
+            return std::nullopt;
+        const auto decoded = QByteArray::fromBase64Encoding(raw.toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        result = decoded.decoded.toStdString();
+    } else {
+        result = path.toString().toStdString();
+    }
+    if (!isUsablePath(result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QList<ScanSource>> decode(const QByteArray& bytes) {
+    if (!isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<ScanSource> sources;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(kIDKey);
+        const QJsonValue displayName = object.value(kDisplayNameKey);
+        if (!id.isString() || !displayName.isString())
+            return std::nullopt;
+        const std::optional<QUuid> parsedID = parseID(id.toString());
+        std::optional<std::string> path = parsePath(object);
+        if (!parsedID || !path)
+            return std::nullopt;
+        sources.push_back(ScanSource{.id = *parsedID,
+                                     .url = std::move(*path),
+                                     .displayName = displayName.toString(),
+                                     .kind = ScanSourceKind::favoriteFolder});
+    }
+    return sources;
+}
+
+QJsonObject encode(const ScanSource& source) {
+    QJsonObject object;
+    object.insert(kDisplayNameKey, source.displayName);
+    object.insert(kIDKey, source.id.toString(QUuid::WithoutBraces));
+    const QByteArray path = QByteArray::fromStdString(source.url);
+    // Shown with replacement characters when it is not UTF-8; the bytes travel beside it.
+    object.insert(kPathKey, QString::fromUtf8(path));
+    if (!isValidUtf8(source.url))
+        object.insert(kPathBytesKey, QString::fromLatin1(path.toBase64()));
+    return object;
+}
+
+std::string withoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string homeFolder() {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return home.toStdString();
+    std::vector<char> buffer(16 * 1024);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+} // namespace
+
+FavoritesStore::FavoritesStore(const QString& folder) {
+    QString location = folder;
+    if (location.isEmpty()) {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        location = QDir(data.isEmpty() ? QDir::tempPath() : data).filePath(QStringLiteral("Quorvane"));
+    }
+    QDir().mkpath(location);
+    fileURL_ = QDir(location).filePath(QStringLiteral("favorites.json"));
+}
+
+QList<ScanSource> FavoritesStore::load() const {
+    const std::optional<QByteArray> bytes = readSmallRegularFile(fileURL_, kMaxFileSize);
+    if (!bytes)
+        return {};
+    return decode(*bytes).value_or(QList<ScanSource>());
+}
+
+void FavoritesStore::save(const QList<ScanSource>& sources) const {
+    QJsonArray array;
+    for (const ScanSource& source : sources)
+        // A path load() would refuse names no folder; writing it would cost every other
+        // favourite at the next start.
+        if (isUsablePath(source.url))
+            array.append(encode(source));
+    const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    QSaveFile file(fileURL_);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(json) != json.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+QList<ScanSource> FavoritesStore::defaultFavorites() {
+    std::vector<std::string> candidates;
+    candidates.push_back(homeFolder());
+    candidates.push_back("/Applications");
+    for (QStandardPaths::StandardLocation location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+          QStandardPaths::DownloadLocation, QStandardPaths::MoviesLocation, QStandardPaths::MusicLocation,
+          QStandardPaths::PicturesLocation})
+        candidates.push_back(QFile::encodeName(QStandardPaths::writableLocation(location)).toStdString());
+
+    QList<ScanSource> favorites;
+    // Compared as files, not as texts, so "$HOME/", a link to a folder and the folder itself
+    // give one favourite.
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (std::string& candidate : candidates) {
+        if (candidate.empty() || candidate.front() != '/')
+            continue;
+        std::string path = withoutTrailingSeparators(std::move(candidate));
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        QString name = displayNameForPath(path);
+        favorites.push_back(ScanSource{.id = QUuid::createUuid(),
+                                       .url = std::move(path),
+                                       .displayName = std::move(name),
+                                       .kind = ScanSourceKind::favoriteFolder});
+    }
+    return favorites;
+}
+
+} // namespace qv
