@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// What kind of place a source is. Volumes of every kind are "volume-rooted": the map may add
+// the volume's free and inaccessible space at their root; a favourite folder is not.
+enum class ScanSourceKind { internalVolume, externalVolume, networkVolume, favoriteFolder };
+
+inline bool isVolumeRooted(ScanSourceKind kind) {
+    return kind != ScanSourceKind::favoriteFolder;
+}
+
+// A place the user can scan: the startup disk, another mounted volume or a favourite folder,
+// with the record of its last scan and, for volumes, their capacities.
+//
+// `url` is the absolute path of the mount point or folder as the file system's raw bytes; it
+// is what a scan of the source scans and is never re-encoded. `displayName` is only for
+// showing.
+//
+// Ids: "This Mac" and every volume get a fresh id each run; a volume keeps its id while it
+// stays mounted (the volume list is rebuilt on every mount change and matched by `url`).
+// Favourites keep theirs across runs through the favourites file.
+//
+// Equality compares every field, so two sources that differ only in their last-scan record
+// are different values with the same identity (`id`).
+struct ScanSource {
+    QUuid id;
+    std::string url;
+    QString displayName;
+    ScanSourceKind kind = ScanSourceKind::favoriteFolder;
+    std::optional<QDateTime> lastScanDate;
+    std::optional<int64_t> lastScanAllocatedSize;
+    std::optional<int64_t> volumeAvailableCapacity;
+    std::optional<int64_t> volumeTotalCapacity;
+    bool lastScanWasRestricted = false;
+
+    bool operator==(const ScanSource&) const = default;
+};
+
+// The last path component of a raw-byte path, trailing separators ignored; "/" for the root
+// and for a path made only of separators. The bytes are kept as they are.
+std::string lastPathComponent(std::string_view path);
+
+// A name to show for a raw-byte path: its last path component, with bytes that are not valid
+// UTF-8 shown as replacement characters.
+QString displayNameForPath(std::string_view path);
+
+} // namespace qv

@@ -1,0 +1,481 @@
+#include "model/SidebarViewModel.h"
+#include "model/VolumeWatcher.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace qv {
+namespace {
+
+// A capacity read that can be held up, as a dead network mount holds up statvfs.
+struct CapacityFixture {
+    std::mutex mutex;
+    std::condition_variable released;
+    std::map<std::string, VolumeCapacity> capacities;
+    std::set<std::string> stuck;
+    std::map<std::string, int> calls;
+    int answered = 0;
+
+    std::optional<VolumeCapacity> read(const std::string& path) {
+        std::unique_lock lock(mutex);
+        ++calls[path];
+        released.wait(lock, [&] { return !stuck.count(path); });
+        ++answered;
+        auto it = capacities.find(path);
+        return it == capacities.end() ? std::nullopt : std::optional<VolumeCapacity>(it->second);
+    }
+    void release(const std::string& path) {
+        std::lock_guard lock(mutex);
+        stuck.erase(path);
+        released.notify_all();
+    }
+    int answers() {
+        std::lock_guard lock(mutex);
+        return answered;
+    }
+    int callsFor(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return calls[path];
+    }
+};
+
+MountedVolume volume(std::string mountPoint, VolumeLocation location, bool startup = false) {
+    MountedVolume v;
+    v.name = mountPoint == "/" ? "/" : mountPoint.substr(mountPoint.rfind('/') + 1);
+    v.mountPoint = std::move(mountPoint);
+    v.location = location;
+    v.isStartupDisk = startup;
+    return v;
+}
+
+class SidebarViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        favoritesFolder = dir.filePath("favorites");
+        QFile table(dir.filePath("mountinfo"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        mounted = {volume("/", VolumeLocation::internal, true), volume("/home", VolumeLocation::internal),
+                   volume("/media/u/STICK", VolumeLocation::external),
+                   volume("/mnt/nas", VolumeLocation::network)};
+        capacity->capacities = {{"/", {.total = 1000, .available = 400}},
+                                {"/media/u/STICK", {.total = 64, .available = 60}}};
+    }
+
+    std::unique_ptr<SidebarViewModel> makeModel() {
+        SidebarViewModel::Environment environment;
+        environment.favoritesFolder = favoritesFolder;
+        environment.mountTable.mountInfo = QFile::encodeName(dir.filePath("mountinfo")).toStdString();
+        environment.listVolumes = [this] { return mounted; };
+        environment.readCapacity = [capacity = capacity](const std::string& path) {
+            return capacity->read(path);
+        };
+        return std::make_unique<SidebarViewModel>(std::move(environment));
+    }
+
+    // Lets every capacity read but the `stuck` ones come back and be applied.
+    static void settle(SidebarViewModel& model, int stuck = 0) {
+        QDeadlineTimer deadline(5000);
+        while (model.capacityReadsPending() > stuck && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QByteArray favoritesFile() const {
+        QFile file(QDir(favoritesFolder).filePath("favorites.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeFavoritesFile(const QByteArray& bytes) const {
+        QDir().mkpath(favoritesFolder);
+        QFile file(QDir(favoritesFolder).filePath("favorites.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static std::vector<std::string> urls(const QList<ScanSource>& sources) {
+        std::vector<std::string> result;
+        for (const ScanSource& s : sources)
+            result.push_back(s.url);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    QString favoritesFolder;
+    std::vector<MountedVolume> mounted;
+    std::shared_ptr<CapacityFixture> capacity = std::make_shared<CapacityFixture>();
+};
+
+TEST_F(SidebarViewModelTest, CreationBuildsThisMacTheVolumesAndWritesTheDefaultFavorites) {
+    auto model = makeModel();
+
+    EXPECT_EQ(model->thisMac().url, "/");
+    EXPECT_EQ(model->thisMac().displayName, "Macintosh HD");
+    EXPECT_EQ(model->thisMac().kind, ScanSourceKind::internalVolume);
+    EXPECT_FALSE(model->thisMac().id.isNull());
+
+    ASSERT_EQ(urls(model->volumes()), (std::vector<std::string>{"/home", "/media/u/STICK", "/mnt/nas"}));
+    EXPECT_EQ(model->volumes()[0].kind, ScanSourceKind::internalVolume);
+    EXPECT_EQ(model->volumes()[1].kind, ScanSourceKind::externalVolume);
+    EXPECT_EQ(model->volumes()[1].displayName, "STICK");
+    EXPECT_EQ(model->volumes()[2].kind, ScanSourceKind::networkVolume);
+
+    EXPECT_EQ(urls(model->favorites()), urls(FavoritesStore::defaultFavorites()));
+    for (const ScanSource& favorite : model->favorites())
+        EXPECT_EQ(favorite.kind, ScanSourceKind::favoriteFolder);
+    EXPECT_FALSE(favoritesFile().isEmpty()) << "the defaults are written when there is no file";
+    EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+    EXPECT_EQ(model->scanningSourceID(), std::nullopt);
+}
+
+TEST_F(SidebarViewModelTest, CapacitiesArriveFromAWorkerAndAFailedReadLeavesThemAbsent) {
+    auto model = makeModel();
+    settle(*model);
+
+    EXPECT_EQ(model->thisMac().volumeTotalCapacity, 1000);
+    EXPECT_EQ(model->thisMac().volumeAvailableCapacity, 400);
+    EXPECT_EQ(model->volumes()[1].volumeTotalCapacity, 64);
+    EXPECT_EQ(model->volumes()[1].volumeAvailableCapacity, 60);
+    EXPECT_EQ(model->volumes()[0].volumeTotalCapacity, std::nullopt);
+    EXPECT_EQ(model->volumes()[0].volumeAvailableCapacity, std::nullopt);
+}
+
+TEST_F(SidebarViewModelTest, ADeadMountHoldsUpNeitherTheListNorTheOtherVolumes) {
+    mounted.push_back(volume("/mnt/dead", VolumeLocation::network));
+    capacity->stuck.insert("/mnt/dead");
+    auto model = makeModel();
+    settle(*model, 1);
+
+    ASSERT_EQ(model->volumes().size(), 4);
+    EXPECT_EQ(model->volumes()[1].volumeTotalCapacity, 64);
+    EXPECT_EQ(model->volumes()[3].volumeTotalCapacity, std::nullopt);
+
+    // Mount changes go on being listed, without a second read piling up on the dead mount.
+    QDeadlineTimer deadline(5000);
+    while (capacity->callsFor("/mnt/dead") == 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+    mounted.push_back(volume("/media/u/NEW", VolumeLocation::external));
+    model->refreshVolumes();
+    EXPECT_EQ(urls(model->volumes()).back(), "/media/u/NEW");
+    settle(*model, 1);
+    EXPECT_EQ(capacity->callsFor("/mnt/dead"), 1);
+
+    // When the mount answers at last, it is read once more for the refresh that came since.
+    capacity->release("/mnt/dead");
+    settle(*model);
+    EXPECT_EQ(capacity->callsFor("/mnt/dead"), 2);
+}
+
+TEST_F(SidebarViewModelTest, AnAnswerThatComesAfterTheModelIsGoneIsDropped) {
+    mounted.push_back(volume("/mnt/dead", VolumeLocation::network));
+    capacity->stuck.insert("/mnt/dead");
+    auto model = makeModel();
+    settle(*model, 1);
+    model.reset();
+
+    capacity->release("/mnt/dead");
+    QDeadlineTimer deadline(5000);
+    while (capacity->answers() < 5 && !deadline.hasExpired())
+        QThread::msleep(1);
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(SidebarViewModelTest, AMountChangeKeepsTheRecordOfVolumesStillMountedAndRenewsTheRest) {
+    auto model = makeModel();
+    settle(*model);
+    const ScanSource stick = model->volumes()[1];
+    const QUuid nasID = model->volumes()[2].id;
+    const QDateTime scanned = QDateTime::fromSecsSinceEpoch(1700000000);
+    model->recordScan(stick.id, scanned, 4096, true);
+
+    mounted = {volume("/", VolumeLocation::internal, true),
+               volume("/media/u/STICK", VolumeLocation::internal),
+               volume("/mnt/backup", VolumeLocation::external)};
+    mounted[1].name = "RENAMED";
+    QSignalSpy volumesChanged(model.get(), &SidebarViewModel::volumesChanged);
+    model->volumeWatcher()->noticeMountTableChange();
+    ASSERT_TRUE(volumesChanged.wait(2000));
+
+    ASSERT_EQ(urls(model->volumes()), (std::vector<std::string>{"/media/u/STICK", "/mnt/backup"}));
+    const ScanSource& kept = model->volumes()[0];
+    EXPECT_EQ(kept.id, stick.id);
+    EXPECT_EQ(kept.lastScanDate, scanned);
+    EXPECT_EQ(kept.lastScanAllocatedSize, 4096);
+    EXPECT_FALSE(kept.lastScanWasRestricted);
+    EXPECT_EQ(kept.displayName, "RENAMED");
+    EXPECT_EQ(kept.kind, ScanSourceKind::internalVolume);
+    EXPECT_EQ(kept.volumeTotalCapacity, 64) << "the last reading stands until the new one comes";
+
+    const ScanSource& added = model->volumes()[1];
+    EXPECT_NE(added.id, nasID);
+    EXPECT_NE(added.id, stick.id);
+    EXPECT_EQ(added.lastScanDate, std::nullopt);
+    EXPECT_EQ(model->source(nasID), std::nullopt);
+}
+
+TEST_F(SidebarViewModelTest, ARefreshThatFindsTheSameVolumesIsNotAnnounced) {
+    auto model = makeModel();
+    settle(*model);
+    QSignalSpy volumesChanged(model.get(), &SidebarViewModel::volumesChanged);
+    model->refreshVolumes();
+    settle(*model);
+    EXPECT_EQ(volumesChanged.count(), 0);
+}
+
+TEST_F(SidebarViewModelTest, AMountPointListedTwiceDoesNotShareAnID) {
+    auto model = makeModel();
+    mounted.push_back(volume("/home", VolumeLocation::internal));
+    model->refreshVolumes();
+    ASSERT_EQ(model->volumes().size(), 4);
+    EXPECT_EQ(model->volumes()[0].url, model->volumes()[3].url);
+    EXPECT_NE(model->volumes()[0].id, model->volumes()[3].id);
+}
+
+TEST_F(SidebarViewModelTest, SourcesAreFoundByIDInThisMacTheVolumesAndTheFavorites) {
+    auto model = makeModel();
+    model->addFavorite("/srv/data");
+    for (const ScanSource& expected : {model->thisMac(), model->volumes()[1], model->favorites().back()}) {
+        std::optional<ScanSource> found = model->source(expected.id);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(*found, expected);
+    }
+    EXPECT_EQ(model->source(QUuid::createUuid()), std::nullopt);
+}
+
+TEST_F(SidebarViewModelTest, TheSelectionIsAnnouncedOnlyWhenItChanges) {
+    auto model = makeModel();
+    QSignalSpy selected(model.get(), &SidebarViewModel::selectedSourceIDChanged);
+    const QUuid id = model->thisMac().id;
+    model->setSelectedSourceID(id);
+    model->setSelectedSourceID(id);
+    EXPECT_EQ(selected.count(), 1);
+    model->setSelectedSourceID(std::nullopt);
+    model->setSelectedSourceID(std::nullopt);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+}
+
+TEST_F(SidebarViewModelTest, OneScanIsRegisteredAtATimeAndOnlyItsOwnEndOrAResetEndsIt) {
+    auto model = makeModel();
+    QSignalSpy scanning(model.get(), &SidebarViewModel::scanningSourceIDChanged);
+    const QUuid a = model->thisMac().id, b = model->volumes()[0].id;
+    int cancelledA = 0, cancelledB = 0;
+
+    model->beginScan(a, ScanTask([&] { ++cancelledA; }));
+    EXPECT_EQ(model->scanningSourceID(), a);
+    model->beginScan(b, ScanTask([&] { ++cancelledB; }));
+    EXPECT_EQ(cancelledA, 1) << "a new scan cancels the one held before";
+    EXPECT_EQ(model->scanningSourceID(), b);
+
+    model->endScan(a);
+    EXPECT_EQ(model->scanningSourceID(), b) << "an older scan's end leaves the new one registered";
+    model->endScan(b);
+    EXPECT_EQ(model->scanningSourceID(), std::nullopt);
+    EXPECT_EQ(cancelledB, 0) << "an ended scan is dropped, not cancelled";
+    EXPECT_EQ(scanning.count(), 3);
+
+    CancellationToken token;
+    model->setSelectedSourceID(a);
+    model->beginScan(a, ScanTask(token));
+    model->resetSelection();
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_EQ(model->scanningSourceID(), std::nullopt);
+    EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+    EXPECT_EQ(cancelledA, 1);
+}
+
+TEST_F(SidebarViewModelTest, ACancellerThatEndsItsScanAtOnceLeavesTheNewScanRegistered) {
+    auto model = makeModel();
+    const QUuid a = model->thisMac().id, b = model->volumes()[0].id;
+    SidebarViewModel* m = model.get();
+    model->beginScan(a, ScanTask([m, a] { m->endScan(a); }));
+    model->beginScan(b, ScanTask());
+    EXPECT_EQ(model->scanningSourceID(), b);
+}
+
+TEST_F(SidebarViewModelTest, ScanRecordsChangeTheirSourceAndAnnounceItsListOnly) {
+    auto model = makeModel();
+    model->addFavorite("/srv/data");
+    settle(*model);
+    const QByteArray savedFavorites = favoritesFile();
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000);
+
+    struct Case {
+        const char* what;
+        QUuid id;
+        const char* signal;
+    };
+    const std::vector<Case> cases = {
+        {"this mac", model->thisMac().id, SIGNAL(thisMacChanged())},
+        {"volume", model->volumes()[1].id, SIGNAL(volumesChanged())},
+        {"favourite", model->favorites().back().id, SIGNAL(favoritesChanged())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy thisMac(model.get(), &SidebarViewModel::thisMacChanged);
+        QSignalSpy volumes(model.get(), &SidebarViewModel::volumesChanged);
+        QSignalSpy favorites(model.get(), &SidebarViewModel::favoritesChanged);
+        QSignalSpy own(model.get(), c.signal);
+
+        model->recordScan(c.id, when, 123, true);
+        ScanSource recorded = *model->source(c.id);
+        EXPECT_EQ(recorded.lastScanDate, when);
+        EXPECT_EQ(recorded.lastScanAllocatedSize, 123);
+        EXPECT_TRUE(recorded.lastScanWasRestricted);
+
+        model->recordScan(c.id, when, 123, true);
+        EXPECT_EQ(own.count(), 1) << "recording the same again is not a change";
+
+        model->clearLastScan(c.id);
+        ScanSource cleared = *model->source(c.id);
+        EXPECT_EQ(cleared.lastScanDate, std::nullopt);
+        EXPECT_EQ(cleared.lastScanAllocatedSize, std::nullopt);
+        EXPECT_TRUE(cleared.lastScanWasRestricted) << "clearing keeps the restricted flag";
+        EXPECT_EQ(own.count(), 2);
+        EXPECT_EQ(thisMac.count() + volumes.count() + favorites.count(), 2) << "no other list announced";
+    }
+    EXPECT_EQ(favoritesFile(), savedFavorites) << "a favourite's scan record is not saved";
+
+    QSignalSpy anyVolume(model.get(), &SidebarViewModel::volumesChanged);
+    const QUuid unknown = QUuid::createUuid();
+    model->recordScan(unknown, when, 1, false);
+    model->clearLastScan(unknown);
+    EXPECT_EQ(anyVolume.count(), 0);
+    EXPECT_EQ(model->source(unknown), std::nullopt);
+}
+
+TEST_F(SidebarViewModelTest, AddingAFavoriteAppendsItOnceByExactPathAndSavesIt) {
+    writeFavoritesFile("[]");
+    auto model = makeModel();
+    EXPECT_TRUE(model->favorites().isEmpty());
+    EXPECT_EQ(favoritesFile(), "[]") << "an empty list is not replaced by the defaults";
+
+    QSignalSpy favorites(model.get(), &SidebarViewModel::favoritesChanged);
+    const std::string raw = "/srv/caf\xe9"; // not UTF-8: kept byte for byte
+    model->addFavorite(raw);
+    model->addFavorite("/srv/projects", QStringLiteral("Work"));
+    EXPECT_EQ(favorites.count(), 2);
+    const QByteArray saved = favoritesFile();
+
+    model->addFavorite(raw);
+    EXPECT_EQ(favorites.count(), 2) << "an equal path changes nothing";
+    EXPECT_EQ(favoritesFile(), saved) << "and writes nothing";
+
+    model->addFavorite("/srv/projects/");
+    EXPECT_EQ(favorites.count(), 3) << "paths are compared as given, not normalised";
+
+    ASSERT_EQ(model->favorites().size(), 3);
+    const ScanSource& first = model->favorites()[0];
+    EXPECT_EQ(first.url, raw);
+    EXPECT_EQ(first.displayName, QString::fromUtf8("caf\xe9"));
+    EXPECT_EQ(first.kind, ScanSourceKind::favoriteFolder);
+    EXPECT_EQ(first.lastScanDate, std::nullopt);
+    EXPECT_EQ(first.volumeTotalCapacity, std::nullopt);
+    EXPECT_FALSE(first.lastScanWasRestricted);
+    EXPECT_EQ(model->favorites()[1].displayName, "Work");
+    EXPECT_EQ(model->favorites()[2].displayName, "projects");
+
+    // The next run reads the same favourites back.
+    const QList<ScanSource> before = model->favorites();
+    model.reset();
+    auto reopened = makeModel();
+    ASSERT_EQ(reopened->favorites().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(reopened->favorites()[i].id, before[i].id);
+        EXPECT_EQ(reopened->favorites()[i].url, before[i].url);
+        EXPECT_EQ(reopened->favorites()[i].displayName, before[i].displayName);
+    }
+}
+
+TEST_F(SidebarViewModelTest, RemovingAFavoriteSavesAndClearsTheSelectionOnlyWhenItWasSelected) {
+    writeFavoritesFile("[]");
+    auto model = makeModel();
+    model->addFavorite("/srv/a");
+    model->addFavorite("/srv/b");
+    const QUuid a = model->favorites()[0].id, b = model->favorites()[1].id;
+    QSignalSpy favorites(model.get(), &SidebarViewModel::favoritesChanged);
+    QSignalSpy selected(model.get(), &SidebarViewModel::selectedSourceIDChanged);
+
+    model->setSelectedSourceID(a);
+    model->beginScan(a, ScanTask());
+    model->removeFavorite(b);
+    EXPECT_EQ(model->selectedSourceID(), a);
+    EXPECT_EQ(urls(model->favorites()), std::vector<std::string>{"/srv/a"});
+
+    model->removeFavorite(a);
+    EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+    EXPECT_EQ(model->scanningSourceID(), a) << "the running scan is left to the coordinator";
+    EXPECT_TRUE(model->favorites().isEmpty());
+    EXPECT_EQ(selected.count(), 2);
+
+    model->removeFavorite(QUuid::createUuid());
+    EXPECT_EQ(favorites.count(), 3) << "every removal is announced, also one that removed nothing";
+
+    model.reset();
+    EXPECT_TRUE(makeModel()->favorites().isEmpty()) << "the removals were saved";
+}
+
+TEST_F(SidebarViewModelTest, ResetRestoresDefaultFavoritesWithNewIDsAndClearsEveryRecord) {
+    auto model = makeModel();
+    settle(*model);
+    model->addFavorite("/srv/extra");
+    const QList<ScanSource> oldFavorites = model->favorites();
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000);
+    model->recordScan(model->thisMac().id, when, 1, true);
+    for (const ScanSource& v : model->volumes())
+        model->recordScan(v.id, when, 2, true);
+    CancellationToken token;
+    model->setSelectedSourceID(model->volumes()[0].id);
+    model->beginScan(model->volumes()[0].id, ScanTask(token));
+
+    model->resetFavoritesAndScans();
+
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+    EXPECT_EQ(model->scanningSourceID(), std::nullopt);
+    EXPECT_EQ(urls(model->favorites()), urls(FavoritesStore::defaultFavorites()));
+    for (const ScanSource& favorite : model->favorites())
+        for (const ScanSource& old : oldFavorites)
+            EXPECT_NE(favorite.id, old.id);
+    QList<ScanSource> all = model->volumes();
+    all.push_back(model->thisMac());
+    for (const ScanSource& source : all) {
+        EXPECT_EQ(source.lastScanDate, std::nullopt) << source.url;
+        EXPECT_EQ(source.lastScanAllocatedSize, std::nullopt) << source.url;
+        EXPECT_FALSE(source.lastScanWasRestricted) << source.url;
+    }
+    EXPECT_EQ(model->thisMac().volumeTotalCapacity, 1000) << "capacities are not part of the record";
+
+    model.reset();
+    EXPECT_EQ(urls(makeModel()->favorites()), urls(FavoritesStore::defaultFavorites()));
+}
+
+TEST_F(SidebarViewModelTest, AnObserverThatSelectsDuringTheResetIsOverruled) {
+    auto model = makeModel();
+    const QUuid id = model->thisMac().id;
+    model->setSelectedSourceID(id);
+    SidebarViewModel* m = model.get();
+    QObject::connect(m, &SidebarViewModel::favoritesChanged, m, [m, id] { m->setSelectedSourceID(id); });
+    model->resetFavoritesAndScans();
+    EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+}
+
+} // namespace
+} // namespace qv
