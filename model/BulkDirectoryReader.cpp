@@ -271,6 +271,10 @@ std::vector<BulkEntry> readEntries(const std::string& path) {
             throw BulkParserError(BulkParserError::Kind::readFailed, errno);
         if (n == 0)
             break;
+        // Most folders arrive in one batch; sizing the list to it leaves no slack behind
+        // while the scan holds many listings at once. Later batches grow it as usual.
+        if (entries.empty())
+            entries.reserve(size_t(n));
         decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, entries);
     }
 

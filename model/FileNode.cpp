@@ -1,11 +1,14 @@
 #include "model/FileNode.h"
 
+#include "model/NodeAllocator.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace qv {
 
@@ -20,10 +23,18 @@ std::atomic<int64_t> gNodeCounter{0};
 constexpr size_t kStripeCount = 64;
 std::mutex gParentStripes[kStripeCount];
 
-std::mutex& stripeFor(const FileNode* node) {
-    auto v = reinterpret_cast<uintptr_t>(node);
-    return gParentStripes[(v >> 6) % kStripeCount];
-}
+size_t stripeIndex(const FileNode* node) { return (reinterpret_cast<uintptr_t>(node) >> 4) % kStripeCount; }
+
+std::mutex& stripeFor(const FileNode* node) { return gParentStripes[stripeIndex(node)]; }
+
+// Cached locations, kept beside the nodes: a tree of a million nodes has a handful of
+// them (its root, nodes shown or listed for cleanup), so a pointer in every node would
+// cost more than the table.
+struct UrlStripe {
+    std::mutex mutex;
+    std::unordered_map<const FileNode*, std::string> urls;
+};
+UrlStripe gUrlStripes[kStripeCount];
 
 int64_t nextID() {
     int64_t v = gNodeCounter.load(std::memory_order_relaxed);
@@ -55,24 +66,28 @@ struct alignas(alignof(FileNodePtr)) FileNode::ChildBlock {
     }
 };
 static_assert(sizeof(FileNodePtr) == sizeof(void*));
+// Every byte here is paid a million times over on a large disk.
+static_assert(sizeof(FileNode) == 48);
 
 FileNodePtr FileNode::create(const Attributes& a) {
     size_t len = std::min<size_t>(a.name.size(), std::numeric_limits<uint16_t>::max());
-    void* mem = ::operator new(sizeof(FileNode) + len + 1);
+    size_t slot = a.isDirectory ? sizeof(ChildBlock*) : 0;
+    void* mem = NodeAllocator::allocate(sizeof(FileNode) + slot + len);
     auto* n = new (mem) FileNode();
-    char* name = reinterpret_cast<char*>(n + 1);
-    std::memcpy(name, a.name.data(), len);
-    name[len] = 0;
-    n->nameLength_ = uint16_t(len);
-    n->id_ = nextID();
     n->flags_ = uint8_t((a.isDirectory ? kDirectory : 0) | (a.isHidden ? kHidden : 0) |
                         (a.isRestricted ? kRestricted : 0));
+    if (a.isDirectory)
+        n->childSlot() = nullptr;
+    char* name = const_cast<char*>(n->nameBytes());
+    std::memcpy(name, a.name.data(), len);
+    n->nameLength_ = uint16_t(len);
+    n->id_ = nextID();
     n->setCloudStatus(a.cloudStatus);
     n->logicalSize_ = a.logicalSize;
     n->allocatedSize_ = a.allocatedSize;
     n->setModificationDate(a.modificationDate);
     if (!a.cachedUrl.empty())
-        n->url_.store(new std::string(a.cachedUrl), std::memory_order_release);
+        n->storeUrl(std::string(a.cachedUrl));
     n->parent_ = a.parent;
     n->refCount_.store(1, std::memory_order_relaxed);
     return FileNodePtr::adopt(n);
@@ -103,17 +118,21 @@ void FileNode::setModificationDate(std::optional<Timestamp> date) {
 }
 
 std::span<const FileNodePtr> FileNode::children() const {
-    if (!children_)
+    ChildBlock* b = childBlock();
+    if (!b)
         return {};
-    return {children_->items(), children_->size};
+    return {b->items(), b->size};
 }
 
-size_t FileNode::childCount() const { return children_ ? children_->size : 0; }
+size_t FileNode::childCount() const {
+    ChildBlock* b = childBlock();
+    return b ? b->size : 0;
+}
 
 void FileNode::clearChildren() {
-    if (!children_)
+    if (!childBlock())
         return;
-    ChildBlock* b = std::exchange(children_, nullptr);
+    ChildBlock* b = std::exchange(childSlot(), nullptr);
     FileNodePtr* items = b->items();
     for (uint32_t i = 0; i < b->size; ++i)
         items[i].~FileNodePtr();
@@ -124,6 +143,11 @@ void FileNode::adoptChildren(std::vector<FileNodePtr>&& children) {
     clearChildren();
     if (children.empty())
         return;
+    // Only folders have room for children; a file handed some keeps none.
+    if (!isDirectory()) {
+        children.clear();
+        return;
+    }
     ChildBlock* b = ChildBlock::make(children.size());
     FileNodePtr* items = b->items();
     for (size_t i = 0; i < children.size(); ++i) {
@@ -131,26 +155,27 @@ void FileNode::adoptChildren(std::vector<FileNodePtr>&& children) {
         items[i]->setParent(this);
     }
     children.clear();
-    children_ = b;
+    childSlot() = b;
 }
 
 bool FileNode::removeChild(const FileNode* child) {
-    if (!children_)
+    ChildBlock* block = childBlock();
+    if (!block)
         return false;
-    FileNodePtr* items = children_->items();
+    FileNodePtr* items = block->items();
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < children_->size; ++i) {
+    for (uint32_t i = 0; i < block->size; ++i) {
         if (items[i].get() == child)
             continue;
         if (kept != i)
             items[kept] = std::move(items[i]);
         ++kept;
     }
-    if (kept == children_->size)
+    if (kept == block->size)
         return false;
-    for (uint32_t i = kept; i < children_->size; ++i)
+    for (uint32_t i = kept; i < block->size; ++i)
         items[i].~FileNodePtr();
-    children_->size = kept;
+    block->size = kept;
     return true;
 }
 
@@ -176,22 +201,28 @@ void FileNode::setParent(FileNode* parent) {
 }
 
 std::string FileNode::url() const {
-    if (const std::string* cached = url_.load(std::memory_order_acquire))
-        return *cached;
+    if (hasCachedUrl()) {
+        UrlStripe& stripe = gUrlStripes[stripeIndex(this)];
+        std::lock_guard lock(stripe.mutex);
+        auto it = stripe.urls.find(this);
+        if (it != stripe.urls.end())
+            return it->second;
+    }
     FileNodePtr p = parent();
     if (!p)
         return joinPath("/", name());
-    auto* built = new std::string(joinPath(p->url(), name()));
-    std::string* expected = nullptr;
-    if (!url_.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
-        delete built; // another reader filled it first; both built the same path
-        return *expected;
-    }
-    return *built;
+    std::string built = joinPath(p->url(), name());
+    storeUrl(built);
+    return built;
 }
 
-void FileNode::cacheUrl(std::string_view path) {
-    delete url_.exchange(new std::string(path), std::memory_order_acq_rel);
+void FileNode::cacheUrl(std::string_view path) { storeUrl(std::string(path)); }
+
+void FileNode::storeUrl(std::string path) const {
+    UrlStripe& stripe = gUrlStripes[stripeIndex(this)];
+    std::lock_guard lock(stripe.mutex);
+    stripe.urls.insert_or_assign(this, std::move(path));
+    atomicFlags_.fetch_or(kHasUrl, std::memory_order_acq_rel);
 }
 
 int64_t FileNode::lastIssuedID() { return gNodeCounter.load(); }
@@ -210,14 +241,19 @@ void FileNode::destroy(FileNode* node) {
     while (!list.empty()) {
         FileNode* n = list.back();
         list.pop_back();
-        if (n->children_) {
+        if (n->childBlock()) {
             for (const FileNodePtr& c : n->children())
                 c->setParent(nullptr);
             n->clearChildren();
         }
-        delete n->url_.load(std::memory_order_acquire);
+        if (n->hasCachedUrl()) {
+            UrlStripe& stripe = gUrlStripes[stripeIndex(n)];
+            std::lock_guard lock(stripe.mutex);
+            stripe.urls.erase(n);
+        }
+        const size_t size = sizeof(FileNode) + (n->isDirectory() ? sizeof(ChildBlock*) : 0) + n->nameLength_;
         n->~FileNode();
-        ::operator delete(n);
+        NodeAllocator::deallocate(n, size);
     }
     pending = nullptr;
 }

@@ -25,8 +25,9 @@ using FileNodePtr = Ref<FileNode>;
 // is gone). Names and locations are the file system's raw bytes, never re-encoded.
 //
 // The node is sized for trees of millions of entries: the reference count lives in
-// the node, the name is stored inline behind it, the kind label is derived from the
-// name when read, and a location is only kept once it has been asked for.
+// the node, the name is stored inline behind it, only folders carry a children slot,
+// the kind label is derived from the name when read, and a location is only kept once
+// it has been asked for.
 class FileNode {
 public:
     struct Attributes {
@@ -71,8 +72,13 @@ public:
 
     // Set by the shared-storage tracker from other scan threads while the node's own
     // scan may read it, hence atomic.
-    bool sharesStorage() const { return sharesStorage_.load(std::memory_order_acquire); }
-    void setSharesStorage(bool v) { sharesStorage_.store(v, std::memory_order_release); }
+    bool sharesStorage() const { return atomicFlags_.load(std::memory_order_acquire) & kSharesStorage; }
+    void setSharesStorage(bool v) {
+        if (v)
+            atomicFlags_.fetch_or(kSharesStorage, std::memory_order_acq_rel);
+        else
+            atomicFlags_.fetch_and(uint8_t(~kSharesStorage), std::memory_order_acq_rel);
+    }
 
     std::optional<Timestamp> modificationDate() const;
     void setModificationDate(std::optional<Timestamp> date);
@@ -92,7 +98,7 @@ public:
     // The node's absolute location as raw path bytes. Built from the parent chain and
     // cached on first read; a node with no parent and nothing cached answers "/" + name.
     std::string url() const;
-    bool hasCachedUrl() const { return url_.load(std::memory_order_acquire) != nullptr; }
+    bool hasCachedUrl() const { return atomicFlags_.load(std::memory_order_acquire) & kHasUrl; }
     void cacheUrl(std::string_view path);
 
     // The id the next node will get minus one; for tests of id allocation.
@@ -106,29 +112,36 @@ public:
 
 private:
     enum : uint8_t { kDirectory = 1, kHidden = 2, kRestricted = 4, kHasDate = 8, kCloudShift = 4 };
+    // Bits of atomicFlags_, which other threads may touch while the owner reads.
+    enum : uint8_t { kSharesStorage = 1, kHasUrl = 2 };
 
     struct ChildBlock;
 
     FileNode() = default;
     ~FileNode() = default;
     void setFlag(uint8_t bit, bool v) { flags_ = v ? uint8_t(flags_ | bit) : uint8_t(flags_ & ~bit); }
-    const char* nameBytes() const { return reinterpret_cast<const char*>(this + 1); }
+    // Folders carry one extra word behind the object for their children; files, most of
+    // a tree, do not pay for it. The name's bytes follow.
+    ChildBlock*& childSlot() const { return *reinterpret_cast<ChildBlock**>(const_cast<FileNode*>(this) + 1); }
+    ChildBlock* childBlock() const { return isDirectory() ? childSlot() : nullptr; }
+    const char* nameBytes() const {
+        return reinterpret_cast<const char*>(this + 1) + (isDirectory() ? sizeof(ChildBlock*) : 0);
+    }
     bool tryRetain() const;
     void clearChildren();
+    void storeUrl(std::string path) const;
     static void destroy(FileNode* node);
 
     mutable std::atomic<uint32_t> refCount_{0};
     uint16_t nameLength_ = 0;
     uint8_t flags_ = 0;
-    std::atomic<bool> sharesStorage_{false};
+    mutable std::atomic<uint8_t> atomicFlags_{0};
     int64_t id_ = 0;
     int64_t logicalSize_ = 0;
     int64_t allocatedSize_ = 0;
     Timestamp modificationDate_ = 0;
     FileNode* parent_ = nullptr; // weak: cleared by the parent when it goes
-    ChildBlock* children_ = nullptr;
-    mutable std::atomic<std::string*> url_{nullptr};
-    // The name's bytes follow the object in the same allocation.
+    // Cached locations live in a side table (few nodes ever have one), flagged by kHasUrl.
 };
 
 // Joins a folder's path and a child's name with exactly one separator.
