@@ -79,8 +79,19 @@ struct Walk {
         int64_t logical = int64_t(st.st_size);
         int64_t allocated = satMul(int64_t(st.st_blocks), 512);
 
-        if (!S_ISDIR(st.st_mode)) {
+        // A file, and a folder that is not entered, keep their own entry's sizes.
+        const bool isDirectory = S_ISDIR(st.st_mode);
+        bool skip = false;
+        if (isDirectory && parent) {
+            skip = skipSet && skipSet->contains(standardizedPath(path));
+            if (!skip && rootDevice) {
+                std::optional<int32_t> device = deviceIDProvider(path);
+                skip = device && *device != *rootDevice;
+            }
+        }
+        if (!isDirectory || skip) {
             return FileNode::create({.name = name,
+                                     .isDirectory = isDirectory,
                                      .logicalSize = logical,
                                      .allocatedSize = allocated,
                                      .cloudStatus = cloud,
@@ -88,24 +99,6 @@ struct Walk {
                                      .modificationDate = date,
                                      .cachedUrl = path,
                                      .parent = parent});
-        }
-        if (parent) {
-            bool skip = skipSet && skipSet->contains(standardizedPath(path));
-            if (!skip && rootDevice) {
-                std::optional<int32_t> device = deviceIDProvider(path);
-                skip = device && *device != *rootDevice;
-            }
-            if (skip) {
-                return FileNode::create({.name = name,
-                                         .isDirectory = true,
-                                         .logicalSize = logical,
-                                         .allocatedSize = allocated,
-                                         .cloudStatus = cloud,
-                                         .isHidden = hidden,
-                                         .modificationDate = date,
-                                         .cachedUrl = path,
-                                         .parent = parent});
-            }
         }
         FileNodePtr node = FileNode::create({.name = name,
                                              .isDirectory = true,
