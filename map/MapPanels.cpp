@@ -1,0 +1,61 @@
+#include "map/MapPanels.h"
+
+#include "map/DisplayChild.h"
+#include "map/MapLabels.h"
+#include "map/SizeText.h"
+#include "model/Saturating.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr size_t kListedHiddenItems = 5;
+
+} // namespace
+
+InaccessiblePanelContent inaccessibleInfoPanelContent(const SpaceAccounting& accounting) {
+    InaccessiblePanelContent content;
+    content.title = QStringLiteral("Inaccessible Space");
+    // Capacities of an unreadable volume are 0; the difference must not wrap around.
+    const int64_t used = satSub(accounting.volumeTotalCapacity, accounting.volumeAvailableCapacity);
+    content.inaccessibleBytes = std::max<int64_t>(satSub(used, accounting.enumeratedAllocatedSize), 0);
+    content.size = byteCountText(content.inaccessibleBytes);
+    if (accounting.restrictedPathCount >= 1)
+        content.permissionsLine = QStringLiteral("(%1 items inaccessible due to permissions)")
+                                      .arg(QString::number(qlonglong(accounting.restrictedPathCount)));
+    return content;
+}
+
+HiddenItemsPanelContent hiddenItemsPanelContent(const FileNode& folder) {
+    HiddenItemsPanelContent content;
+    content.title = QStringLiteral("Hidden items");
+    std::vector<FileNodePtr> items = smallHiddenChildren(folder);
+    std::stable_sort(items.begin(), items.end(), [](const FileNodePtr& a, const FileNodePtr& b) {
+        return a->allocatedSize() > b->allocatedSize();
+    });
+    int64_t cloud = 0;
+    for (const FileNodePtr& item : items) {
+        content.totalBytes = satAdd(content.totalBytes, item->allocatedSize());
+        if (item->cloudStatus() != CloudStatus::notApplicable)
+            cloud = satAdd(cloud, item->allocatedSize());
+    }
+    content.itemCount = int64_t(items.size());
+    content.summary = QString::number(qlonglong(content.itemCount)) + QStringLiteral(" hidden ") +
+                      (content.itemCount == 1 ? QStringLiteral("item") : QStringLiteral("items")) +
+                      QStringLiteral(" \u00B7 ") + byteCountText(content.totalBytes);
+    for (size_t i = 0; i < std::min(items.size(), kListedHiddenItems); ++i)
+        content.rows.push_back(
+            {items[i]->id(), displayNameText(items[i]->name()), byteCountText(items[i]->allocatedSize())});
+    if (items.size() > kListedHiddenItems)
+        content.moreLine = QStringLiteral("\u2026and %1 more")
+                               .arg(QString::number(qlonglong(items.size() - kListedHiddenItems)));
+    if (cloud >= 1)
+        content.cloudLine = byteCountText(cloud) + QStringLiteral(" of this is cloud-synced storage");
+    content.footnote = QStringLiteral(
+        "Mostly configuration and support files. Larger hidden folders show as their own dimmed segments.");
+    return content;
+}
+
+} // namespace qv

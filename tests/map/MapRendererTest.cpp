@@ -1,0 +1,179 @@
+#include "map/MapRenderer.h"
+#include "map/BandedFill.h"
+
+#include "LayoutTestTree.h"
+#include "map/SunburstLayoutEngine.h"
+#include "map/TreemapLayoutEngine.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace qv {
+namespace {
+
+using test::file;
+using test::folder;
+
+int largestDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+QImage blank(QSize size, qreal ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
+TEST(BandedFill, PaintsTheSamePixelsAsOneFill) {
+    // A tall thin wedge and a ring (a path with a hole), at two pixel ratios and with a
+    // translated painter. Both are polygons: curves are flattened more finely by the
+    // banded fill than by Qt, which is no part of what is compared here.
+    QPainterPath wedge;
+    wedge.moveTo(200, 20);
+    wedge.lineTo(204.3, 20.7);
+    wedge.lineTo(201.1, 290.2);
+    wedge.closeSubpath();
+    QPainterPath ring;
+    for (double radius : {100.3, 60.7}) {
+        QPolygonF circle;
+        for (int degree = 0; degree < 360; ++degree)
+            circle << QPointF(120 + radius * std::cos(degree * M_PI / 180),
+                              150 + radius * std::sin(degree * M_PI / 180));
+        ring.addPolygon(circle);
+        ring.closeSubpath();
+    }
+    ring.setFillRule(Qt::OddEvenFill);
+    for (qreal ratio : {1.0, 2.0}) {
+        for (const QPainterPath& path : {wedge, ring}) {
+            QImage plain = blank(QSize(260, 310), ratio);
+            QImage banded = blank(QSize(260, 310), ratio);
+            {
+                QPainter p(&plain);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(3.5, 2.25);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(200, 30, 60));
+                p.drawPath(path);
+            }
+            {
+                QPainter p(&banded);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(3.5, 2.25);
+                fillBanded(p, path, QColor(200, 30, 60));
+            }
+            // Coverage rounds by a level or three; a missing band or a seam shows as dozens.
+            EXPECT_LE(largestDifference(plain, banded), 4) << "ratio " << ratio;
+        }
+    }
+}
+
+TEST(BandedFill, ClipsPolygonsToABandWithoutLosingArea) {
+    const QPolygonF triangle{QPointF(0, 0), QPointF(10, 40), QPointF(20, 0)};
+    const QPolygonF band = clipToBand(triangle, 10, 20);
+    const QRectF bounds = band.boundingRect();
+    EXPECT_DOUBLE_EQ(bounds.top(), 10);
+    EXPECT_DOUBLE_EQ(bounds.bottom(), 20);
+    EXPECT_DOUBLE_EQ(bounds.left(), 2.5);
+    EXPECT_DOUBLE_EQ(bounds.right(), 17.5);
+    EXPECT_TRUE(clipToBand(triangle, 50, 60).isEmpty());
+}
+
+class MapRendererTest : public ::testing::Test {
+protected:
+    MapScene sceneFor(const std::vector<MapSegment>& segments, QSizeF size, bool isTreemap) {
+        MapScene scene;
+        scene.segments = segments;
+        scene.size = size;
+        scene.isTreemap = isTreemap;
+        scene.focusedNode = root;
+        scene.palette = MapPalette::fromPalette(QApplication::palette());
+        scene.fonts = &fonts;
+        return scene;
+    }
+
+    MapFonts fonts = MapFonts::fromBase(QApplication::font());
+    FileNodePtr root = [] {
+        std::vector<FileNodePtr> top;
+        for (int i = 0; i < 30; ++i) {
+            std::vector<FileNodePtr> inner;
+            for (int k = 0; k < 12; ++k)
+                inner.push_back(file("f", 1000 + 37 * k + 11 * i));
+            top.push_back(folder("d", std::move(inner)));
+        }
+        return folder("root", std::move(top));
+    }();
+};
+
+TEST_F(MapRendererTest, TheBaseLayerPaintedInStripsMatchesOnePass) {
+    const QSizeF size(640, 400);
+    for (bool isTreemap : {false, true}) {
+        std::vector<MapSegment> segments;
+        if (isTreemap)
+            segments = TreemapLayoutEngine().layout(root, std::nullopt, QRectF(12, 12, 616, 376));
+        else
+            segments = SunburstLayoutEngine().layout(root, std::nullopt, QRectF(QPointF(0, 0), size));
+        ASSERT_GE(segments.size(), 30u);
+        const MapScene scene = sceneFor(segments, size, isTreemap);
+        QImage onePass = blank(size.toSize(), 2);
+        {
+            QPainter p(&onePass);
+            MapRenderer::paintBase(p, scene);
+        }
+        MapBaseLayerCache cache;
+        const QImage& strips = cache.image(scene, 2);
+        ASSERT_EQ(strips.size(), onePass.size());
+        // Gradients may round differently by a level where a strip starts.
+        EXPECT_LE(largestDifference(onePass, strips), 4) << (isTreemap ? "treemap" : "sunburst");
+        EXPECT_EQ(cache.paintCount(), 1);
+        cache.image(scene, 2);
+        EXPECT_EQ(cache.paintCount(), 1) << "kept until invalidated";
+        cache.invalidate();
+        cache.image(scene, 2);
+        EXPECT_EQ(cache.paintCount(), 2);
+    }
+}
+
+TEST_F(MapRendererTest, TheOverlayRegionCoversTheHighlightAndItsLabel) {
+    const QSizeF size(800, 400);
+    const std::vector<MapSegment> segments =
+        SunburstLayoutEngine().layout(root, std::nullopt, QRectF(QPointF(0, 0), size));
+    MapScene scene = sceneFor(segments, size, false);
+    EXPECT_TRUE(MapRenderer::overlayRegion(scene).isEmpty()) << "nothing hovered, no first-ring aggregates";
+
+    const MapSegment& outer = segments.back();
+    ASSERT_EQ(outer.depth, 2);
+    scene.marks.highlightedID = outer.highlightID();
+    const QRegion region = MapRenderer::overlayRegion(scene);
+    const double mid = (outer.innerRadius + outer.outerRadius) / 2;
+    const double angle = (outer.startAngle + outer.endAngle) / 2;
+    const QPointF middle(400 + mid * std::cos(angle), 200 + mid * std::sin(angle));
+    EXPECT_TRUE(region.contains(middle.toPoint()));
+    const std::vector<PlacedSunburstLabel> labels =
+        placeSunburstLabels(segments, QRectF(0, 0, 800, 400), scene.marks);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_TRUE(region.contains(labels[0].nameTop.toPoint() + QPoint(labels[0].isLeftColumn ? -5 : 5, 5)));
+}
+
+} // namespace
+} // namespace qv
