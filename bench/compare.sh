@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Times scan_bench against gdu on one tree, warm cache, the two runs alternating.
+#
+#   bench/compare.sh [-r RUNS] [-e bulk|enum] [-b BUILD_DIR] [--ncdu] DIR
+#
+# scan_bench is taken from BUILD_DIR/bench/scan_bench, or $SCAN_BENCH, or PATH.
+# Before timing, one untimed run of each warms the caches and gdu's JSON export is
+# counted to show that gdu walked every item (its count includes the "._" files that
+# our scan leaves out, and the root). Prints every run, the medians, the ratio and
+# scan_bench's peak RSS.
+set -euo pipefail
+
+runs=5
+engine=bulk
+build=
+with_ncdu=0
+usage() {
+    echo "usage: $0 [-r RUNS] [-e bulk|enum] [-b BUILD_DIR] [--ncdu] DIR" >&2
+    exit 2
+}
+while [ $# -gt 0 ]; do
+    case "$1" in
+    -r) runs=$2; shift 2 ;;
+    -e) engine=$2; shift 2 ;;
+    -b) build=$2; shift 2 ;;
+    --ncdu) with_ncdu=1; shift ;;
+    -h | --help) usage ;;
+    -*) usage ;;
+    *) break ;;
+    esac
+done
+[ $# -eq 1 ] || usage
+tree=$(cd "$1" && pwd)
+
+if [ -n "$build" ]; then
+    bench=$build/bench/scan_bench
+elif [ -n "${SCAN_BENCH:-}" ]; then
+    bench=$SCAN_BENCH
+else
+    bench=$(command -v scan_bench || true)
+fi
+[ -x "$bench" ] || { echo "scan_bench not found (give -b BUILD_DIR or set SCAN_BENCH)" >&2; exit 1; }
+command -v gdu >/dev/null || { echo "gdu is not installed" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
+
+# gdu: non-interactive, no progress, no config file (so no ignore list or limits from
+# one), nothing ignored (the default ignores /proc,/dev,/sys,/run, which never hold
+# a benchmark tree but are cleared anyway), symlinks not followed (the default).
+gdu_cmd=(gdu --config-file /dev/null -n -p -i '' "$tree")
+
+median() {
+    sort -g | awk '{ v[NR] = $1 }
+        END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+now() { date +%s.%N; }
+
+echo "tree: $tree"
+echo "scan_bench: $bench --engine $engine"
+echo "gdu: ${gdu_cmd[*]} ($(gdu --version | awk '/Version/ { print $2 }'))"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+
+# Warm-up, and proof that both walk the whole tree.
+last=$("$bench" --engine "$engine" "$tree" 2>/dev/null | tail -n 1)
+echo "scan_bench warm-up: $last"
+"${gdu_cmd[@]}" >/dev/null
+# Every item of the export is one record opening with {"name": (quotes inside names are
+# escaped, so a name cannot fake one).
+gdu_items=$(gdu --config-file /dev/null -n -p -i '' -o - "$tree" | grep -o '{"name":' | wc -l)
+echo "gdu items walked (JSON export): $gdu_items"
+
+bench_times=() bench_rss=() gdu_times=() gdu_rss=() ncdu_times=()
+for i in $(seq 1 "$runs"); do
+    last=$("$bench" --engine "$engine" "$tree" 2>/dev/null | tail -n 1)
+    s=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$last")
+    k=$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$last")
+    bench_times+=("$s") bench_rss+=("$k")
+
+    t0=$(now)
+    g=$(/usr/bin/time -f '%M' "${gdu_cmd[@]}" 2>&1 >/dev/null | tail -n 1)
+    t1=$(now)
+    gt=$(echo "$t1 - $t0" | bc -l)
+    gdu_times+=("$gt") gdu_rss+=("$g")
+
+    line=$(printf 'run %d: scan_bench %.3f s %d KiB | gdu %.3f s %d KiB' "$i" "$s" "$k" "$gt" "$g")
+    if [ "$with_ncdu" = 1 ]; then
+        t0=$(now)
+        ncdu -0 -o /dev/null "$tree" >/dev/null 2>&1
+        t1=$(now)
+        nt=$(echo "$t1 - $t0" | bc -l)
+        ncdu_times+=("$nt")
+        line+=$(printf ' | ncdu %.3f s' "$nt")
+    fi
+    echo "$line"
+done
+
+bm=$(printf '%s\n' "${bench_times[@]}" | median)
+bmin=$(printf '%s\n' "${bench_times[@]}" | sort -g | head -n 1)
+gmin=$(printf '%s\n' "${gdu_times[@]}" | sort -g | head -n 1)
+br=$(printf '%s\n' "${bench_rss[@]}" | median)
+bmax=$(printf '%s\n' "${bench_rss[@]}" | sort -n | tail -n 1)
+gm=$(printf '%s\n' "${gdu_times[@]}" | median)
+gr=$(printf '%s\n' "${gdu_rss[@]}" | median)
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "nodes: $(sed -n 's/.*nodes=\([0-9]*\).*/\1/p' <<<"$last")"
+printf 'scan_bench (%s) median: %.3f s (best %.3f s), peak RSS median %.0f KiB (%.1f MiB), max %d KiB\n' \
+    "$engine" "$bm" "$bmin" "$br" "$(echo "$br / 1024" | bc -l)" "$bmax"
+printf 'gdu median: %.3f s (best %.3f s), peak RSS median %.0f KiB (%.1f MiB)\n' \
+    "$gm" "$gmin" "$gr" "$(echo "$gr / 1024" | bc -l)"
+if [ "$with_ncdu" = 1 ]; then
+    printf 'ncdu median: %.3f s\n' "$(printf '%s\n' "${ncdu_times[@]}" | median)"
+fi
+printf 'ratio gdu/scan_bench: %.2fx (medians), %.2fx (best runs)\n' "$(echo "$gm / $bm" | bc -l)" \
+    "$(echo "$gmin / $bmin" | bc -l)"

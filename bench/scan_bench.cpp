@@ -1,0 +1,144 @@
+// Times one scan of a folder the way the application runs it and reports what the
+// finished tree costs.
+//
+//     scan_bench [--engine bulk|enum] DIR
+//
+// The engine (bulk by default, or the directory-enumeration one) is made as the scan
+// coordinator makes it: the default device-id provider, the system-root test and, for
+// the bulk engine, one concurrent subfolder scan per active processor; it runs through
+// a ScanEngine. The ScanResult is held until everything is measured, as the
+// application holds it in its scan cache. The engine prints its own summary line; the
+// last line of standard output is
+//
+//     nodes=N allocated=BYTES logical=BYTES seconds=S peak_rss_kib=K
+//
+// with N counted by walking the tree, S the wall time of the scan call and K the
+// process's peak resident set.
+
+#include "model/BulkScanEngine.h"
+#include "model/FileManagerScanEngine.h"
+#include "model/ScanEngine.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] DIR\n");
+    return 2;
+}
+
+// An absolute path without a trailing separator, bytes kept as given.
+std::string absolutePath(std::string path) {
+    if (path.empty() || path[0] != '/') {
+        std::vector<char> cwd(4096);
+        while (!::getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE)
+                return path;
+            cwd.resize(cwd.size() * 2);
+        }
+        std::string base = cwd.data();
+        path = base == "/" ? "/" + path : base + "/" + path;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Iterative, so a deep tree cannot exhaust the stack.
+uint64_t countNodes(const qv::FileNode& root) {
+    uint64_t count = 0;
+    std::vector<const qv::FileNode*> stack{&root};
+    while (!stack.empty()) {
+        const qv::FileNode* n = stack.back();
+        stack.pop_back();
+        ++count;
+        for (const qv::FileNodePtr& c : n->children())
+            stack.push_back(c.get());
+    }
+    return count;
+}
+
+long peakRssKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // KiB on Linux
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string engineName = "bulk";
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--engine" && i + 1 < argc)
+            engineName = argv[++i];
+        else if (a.starts_with("--engine="))
+            engineName = std::string(a.substr(9));
+        else if (a.starts_with("-") || !dir.empty())
+            return usage();
+        else
+            dir = std::string(a);
+    }
+    if (dir.empty() || (engineName != "bulk" && engineName != "enum"))
+        return usage();
+    const std::string root = absolutePath(dir);
+
+    std::unique_ptr<qv::ScanBackend> backend;
+    if (engineName == "bulk") {
+        long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+        backend = std::make_unique<qv::BulkScanEngine>(qv::defaultDeviceIDProvider, qv::isRootPath,
+                                                       int(processors > 0 ? processors : 1));
+    } else {
+        backend = std::make_unique<qv::FileManagerScanEngine>(qv::defaultDeviceIDProvider, qv::isRootPath);
+    }
+    qv::ScanEngine engine(std::move(backend));
+    qv::CancellationToken cancel;
+
+    qv::ScanResult result;
+    double seconds = 0;
+    try {
+        auto start = std::chrono::steady_clock::now();
+        result = engine.scan(root, cancel);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "scan_bench: scan of %s failed: %s\n", root.c_str(), e.what());
+        return 1;
+    }
+    if (!result.root) {
+        std::fprintf(stderr, "scan_bench: scan of %s gave no tree\n", root.c_str());
+        return 1;
+    }
+
+    if (result.root->isRestricted())
+        std::fprintf(stderr, "scan_bench: %s could not be read; the tree is one restricted folder\n",
+                     root.c_str());
+
+    // The peak is taken with the whole tree alive and before the walk adds its stack.
+    long peak = peakRssKiB();
+    uint64_t nodes = countNodes(*result.root);
+    std::printf("nodes=%" PRIu64 " allocated=%" PRId64 " logical=%" PRId64 " seconds=%.3f peak_rss_kib=%ld\n",
+                nodes, result.root->allocatedSize(), result.root->logicalSize(), seconds, peak);
+    std::fflush(stdout);
+
+    // Dropping a big tree should be quick and must not recurse; worth seeing, off stdout.
+    auto freeStart = std::chrono::steady_clock::now();
+    result = {};
+    std::fprintf(stderr, "scan_bench: tree freed in %.3fs\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - freeStart).count());
+    return 0;
+}
