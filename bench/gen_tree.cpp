@@ -15,7 +15,7 @@
 // huge inbox; photo libraries by date; music by artist and album; documents with a few
 // Latin-1 (non-UTF-8) names; hard-link groups of 2 to 4 names; symbolic links to files
 // and folders, some dangling and some pointing at their own ancestors; dot files and
-// dot folders everywhere, and a few "._" AppleDouble files copied from another system.
+// dot folders everywhere, and a few "._" companion files left by another system.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -376,7 +376,7 @@ public:
 
     void build(uint64_t files);
 
-    uint64_t appleDoubleCount = 0;
+    uint64_t companionCount = 0;
     uint64_t danglingCount = 0;
     uint64_t ancestorLinkCount = 0;
     uint64_t hardLinkGroups = 0;
@@ -1135,7 +1135,7 @@ void Generator::downloads(Budget& b, uint32_t home) {
         uint64_t size = rng_.logNormal(500 * kKiB, 1.5, 1000, 500 * kMiB);
         file(b, copied, name, size);
         file(b, copied, "._" + name, 4096);
-        ++appleDoubleCount;
+        ++companionCount;
     }
     file(b, dl, ".DS_Store", 6148);
     struct Item {
@@ -1600,9 +1600,9 @@ int main(int argc, char** argv) {
     std::printf("gen_tree: plan %016" PRIx64 " (seed %016" PRIx64 ")\n", planHash(plan), kSeed);
     std::printf("gen_tree: files=%" PRIu64 " regular=%" PRIu64 " hardlink_names=%" PRIu64
                 " hardlink_groups=%" PRIu64 " symlinks=%" PRIu64 " dangling=%" PRIu64
-                " ancestor_links=%" PRIu64 " fifos=%" PRIu64 " appledouble=%" PRIu64 "\n",
+                " ancestor_links=%" PRIu64 " fifos=%" PRIu64 " companions=%" PRIu64 "\n",
                 uint64_t(plan.entries.size()), regular, hardLinkNames, gen.hardLinkGroups, symlinks,
-                gen.danglingCount, gen.ancestorLinkCount, fifos, gen.appleDoubleCount);
+                gen.danglingCount, gen.ancestorLinkCount, fifos, gen.companionCount);
     std::printf("gen_tree: dirs=%" PRIu64
                 " (plus DIR itself) max_depth=%u largest_folder=%zu folders_10k+=%zu\n",
                 folders, maxDepth, maxEntries, bigFolders);
@@ -1611,7 +1611,7 @@ int main(int argc, char** argv) {
                 logical, double(logical) / double(kGiB), written, double(written) / double(kMiB));
     // What a scan that leaves out "._" names and counts DIR itself should find.
     std::printf("gen_tree: expected_scan_nodes=%" PRIu64 "\n",
-                uint64_t(plan.entries.size()) + folders + 1 - gen.appleDoubleCount);
+                uint64_t(plan.entries.size()) + folders + 1 - gen.companionCount);
     std::printf("gen_tree: planned in %.1fs, created in %.1fs with %u threads\n",
                 std::chrono::duration<double>(t1 - t0).count(),
                 std::chrono::duration<double>(t2 - t1).count(), threads);

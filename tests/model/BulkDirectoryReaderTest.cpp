@@ -52,7 +52,7 @@ void writeFile(const std::string& path, size_t size) {
 
 // The fields of one hand-made record; an unset field is left out of the record and
 // out of its returned set.
-struct Spec {
+struct RecordFields {
     std::optional<uint32_t> error;
     std::optional<std::string> name;
     std::optional<uint32_t> objType;
@@ -78,7 +78,7 @@ struct Bytes : std::vector<std::byte> {
 
 // A whole record, length word first, laid out as the directory layer writes it.
 // `nameRefAt` receives the offset of the name reference within the record.
-Bytes record(const Spec& s, size_t* nameRefAt = nullptr) {
+Bytes record(const RecordFields& s, size_t* nameRefAt = nullptr) {
     uint32_t returned[5] = {pf::ATTR_CMN_RETURNED_ATTRS, 0, 0, 0, 0};
     Bytes r;
     r.put32(0);
@@ -162,8 +162,8 @@ std::vector<BulkEntry> decodeAll(const Bytes& buffer, int count) {
     return entries;
 }
 
-Spec regularFile(std::string name) {
-    return Spec{.name = std::move(name),
+RecordFields regularFile(std::string name) {
+    return RecordFields{.name = std::move(name),
                 .objType = 1u,
                 .modTime = std::pair<int64_t, int64_t>{1700000000, 250000000},
                 .flags = 0u,
@@ -186,7 +186,7 @@ std::map<std::string, BulkEntry> byName(const std::vector<BulkEntry>& entries) {
 // ---- Decoding hand-made records
 
 TEST(BulkDirectoryReaderDecode, AFullRecordFillsEveryField) {
-    Spec s = regularFile("report.pdf");
+    RecordFields s = regularFile("report.pdf");
     s.error = 0u;
     s.flags = 0x8000u;
     s.linkCount = 3u;
@@ -210,32 +210,32 @@ TEST(BulkDirectoryReaderDecode, AFullRecordFillsEveryField) {
 TEST(BulkDirectoryReaderDecode, AbsentAttributesTakeTheirDefaultsAndOnlyRegularFilesAreEstimated) {
     struct Case {
         const char* what;
-        Spec spec;
+        RecordFields fields;
         bool estimated;
         int64_t allocated;
     };
     const Case cases[] = {
-        {"name only", Spec{.name = "n"}, false, 0},
-        {"regular file without allocated size", Spec{.name = "f", .objType = 1u, .dataLength = 4097}, true,
+        {"name only", RecordFields{.name = "n"}, false, 0},
+        {"regular file without allocated size", RecordFields{.name = "f", .objType = 1u, .dataLength = 4097}, true,
          4097},
-        {"regular file without any size", Spec{.name = "f", .objType = 1u}, true, 0},
-        {"directory", Spec{.name = "d", .objType = 2u, .fileID = 5u}, false, 0},
-        {"symbolic link without allocated size", Spec{.name = "l", .objType = 5u, .dataLength = 3}, false, 0},
+        {"regular file without any size", RecordFields{.name = "f", .objType = 1u}, true, 0},
+        {"directory", RecordFields{.name = "d", .objType = 2u, .fileID = 5u}, false, 0},
+        {"symbolic link without allocated size", RecordFields{.name = "l", .objType = 5u, .dataLength = 3}, false, 0},
         {"regular file with allocated size 0",
-         Spec{.name = "f", .objType = 1u, .allocSize = 0, .dataLength = 9}, false, 0},
+         RecordFields{.name = "f", .objType = 1u, .allocSize = 0, .dataLength = 9}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto e = decode(record(c.spec));
+        const auto e = decode(record(c.fields));
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->name, *c.spec.name);
+        EXPECT_EQ(e->name, *c.fields.name);
         EXPECT_EQ(e->allocatedSizeEstimated, c.estimated);
         EXPECT_EQ(e->allocatedSize, c.allocated);
-        EXPECT_EQ(e->objType, c.spec.objType.value_or(0));
-        EXPECT_EQ(e->logicalSize, c.spec.dataLength.value_or(0));
+        EXPECT_EQ(e->objType, c.fields.objType.value_or(0));
+        EXPECT_EQ(e->logicalSize, c.fields.dataLength.value_or(0));
         EXPECT_EQ(e->modificationDate.has_value(), false);
         EXPECT_EQ(e->flags, 0u);
-        EXPECT_EQ(e->fileID, c.spec.fileID.value_or(0));
+        EXPECT_EQ(e->fileID, c.fields.fileID.value_or(0));
         EXPECT_EQ(e->linkCount, 0u);
         EXPECT_EQ(e->deviceID, 0u);
         EXPECT_EQ(e->cloneID, 0u);
@@ -244,10 +244,10 @@ TEST(BulkDirectoryReaderDecode, AbsentAttributesTakeTheirDefaultsAndOnlyRegularF
 
 TEST(BulkDirectoryReaderDecode, EntriesCarryingAnErrorAndDotUnderscoreNamesAreDropped) {
     Bytes buffer;
-    for (const Spec& s : {regularFile("keep1"), Spec{.error = uint32_t(EACCES), .name = "denied"},
+    for (const RecordFields& s : {regularFile("keep1"), RecordFields{.error = uint32_t(EACCES), .name = "denied"},
                           regularFile("._keep1"), regularFile("keep2"), regularFile("._")})
         buffer.append(record(s).data(), record(s).size());
-    EXPECT_FALSE(decode(record(Spec{.error = uint32_t(EACCES), .name = "denied"})));
+    EXPECT_FALSE(decode(record(RecordFields{.error = uint32_t(EACCES), .name = "denied"})));
     const auto entries = decodeAll(buffer, 5);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "keep1");

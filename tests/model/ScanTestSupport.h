@@ -133,7 +133,7 @@ inline int64_t allocatedOf(const std::string& path) {
 }
 
 // A small tree with the cases a scan must get right: three hard links to one file, an
-// AppleDouble file, dot files, a symbolic link to a folder, a FIFO, a name that is not
+// "._" companion file, dot files, a symbolic link to a folder, a FIFO, a name that is not
 // UTF-8, an empty folder and a few levels of subfolders. 17 nodes without "._x".
 constexpr int kFixtureNodeCount = 17;
 constexpr const char* kFixtureBadName = "bad\xff\xfe.txt";
