@@ -277,6 +277,17 @@ bool touches(const MapSegment& before, const MapSegment& after) {
     return after.startAngle <= before.endAngle + kTouching;
 }
 
+// One past the last segment of the run of touching, same-coloured segments of `ring`
+// that starts at `first`: such a run is filled and outlined as one arc.
+size_t colourRunEnd(const Ring& ring, size_t first) {
+    const QColor color = baseColor(*ring.segments[first]);
+    size_t end = first + 1;
+    while (end < ring.segments.size() && touches(*ring.segments[end - 1], *ring.segments[end]) &&
+           baseColor(*ring.segments[end]) == color)
+        ++end;
+    return end;
+}
+
 // White at `alpha` over an opaque colour, as an opaque colour.
 QColor underWhite(const QColor& color, double alpha) {
     return QColor::fromRgbF(float(color.redF() + (1 - color.redF()) * alpha),
@@ -384,10 +395,7 @@ void paintSunburstSegments(QPainter& painter, const MapScene& scene, QPointF cen
         };
         for (size_t i = 0; i < ring.segments.size();) {
             const QColor color = baseColor(*ring.segments[i]);
-            size_t j = i + 1;
-            while (j < ring.segments.size() && touches(*ring.segments[j - 1], *ring.segments[j]) &&
-                   baseColor(*ring.segments[j]) == color)
-                ++j;
+            const size_t j = colourRunEnd(ring, i);
             const double from = ring.segments[i]->startAngle;
             const double to = ring.segments[j - 1]->endAngle;
             i = j;
@@ -421,10 +429,7 @@ void paintSunburstSegments(QPainter& painter, const MapScene& scene, QPointF cen
         const double innerLine = std::min(ring.inner + inset, outerLine);
         for (size_t i = 0; i < ring.segments.size();) {
             const QColor color = baseColor(*ring.segments[i]);
-            size_t j = i + 1;
-            while (j < ring.segments.size() && touches(*ring.segments[j - 1], *ring.segments[j]) &&
-                   baseColor(*ring.segments[j]) == color)
-                ++j;
+            const size_t j = colourRunEnd(ring, i);
             const double from = ring.segments[i]->startAngle;
             const double to = ring.segments[j - 1]->endAngle;
             if (seen(ring.inner, ring.outer, from, to)) {
