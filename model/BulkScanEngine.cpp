@@ -356,9 +356,7 @@ BulkScanEngine::BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest
 ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
 
-    std::string rootPath = root;
-    while (rootPath.size() > 1 && rootPath.back() == '/')
-        rootPath.pop_back();
+    const std::string rootPath = scanRootPath(root);
 
     ScanContext ctx{.reader = reader_,
                     .deviceIDProvider = deviceIDProvider_,

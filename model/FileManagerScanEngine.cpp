@@ -170,9 +170,7 @@ FileManagerScanEngine::FileManagerScanEngine(DeviceIDProvider deviceIDProvider, 
 ScanResult FileManagerScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
 
-    std::string rootPath = root;
-    while (rootPath.size() > 1 && rootPath.back() == '/')
-        rootPath.pop_back();
+    const std::string rootPath = scanRootPath(root);
 
     Walk walk{.detector = cloudStatusDetector_,
               .deviceIDProvider = deviceIDProvider_,

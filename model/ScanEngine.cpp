@@ -25,6 +25,12 @@ bool isRootPath(const std::string& path) {
     return standardizedPath(path) == "/";
 }
 
+std::string scanRootPath(std::string_view root) {
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    return std::string(root);
+}
+
 std::string standardizedPath(std::string_view path) {
     const bool absolute = !path.empty() && path.front() == '/';
     std::vector<std::string_view> parts;

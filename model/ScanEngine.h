@@ -46,4 +46,7 @@ bool isRootPath(const std::string& path);
 // lexical: symbolic links are not resolved, bytes are kept as they are.
 std::string standardizedPath(std::string_view path);
 
+// A scan root's path as the engines use it: trailing separators dropped, "/" kept.
+std::string scanRootPath(std::string_view root);
+
 } // namespace qv
