@@ -22,8 +22,10 @@ WorkerPool::~WorkerPool() {
 }
 
 WorkerPool& WorkerPool::shared() {
-    static WorkerPool pool(defaultThreadCount());
-    return pool;
+    // Never destroyed: a scan still running while the process exits (the user quit
+    // mid-scan) must not find its pool gone; the threads end with the process.
+    static WorkerPool* pool = new WorkerPool(defaultThreadCount());
+    return *pool;
 }
 
 size_t WorkerPool::defaultThreadCount() {

@@ -27,7 +27,8 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // The process-wide pool, started on first use with defaultThreadCount() threads.
+    // The process-wide pool, started on first use with defaultThreadCount() threads and
+    // kept until the process ends.
     static WorkerPool& shared();
     // The number of active processors, at least 2.
     static size_t defaultThreadCount();
