@@ -19,8 +19,9 @@ BulkBufferPool::BulkBufferPool() {
 }
 
 BulkBufferPool& BulkBufferPool::shared() {
-    static BulkBufferPool pool;
-    return pool;
+    // Never destroyed: a scan may still be reading while the process exits.
+    static BulkBufferPool* pool = new BulkBufferPool;
+    return *pool;
 }
 
 BulkBufferPool::Buffer BulkBufferPool::acquire() {

@@ -34,7 +34,12 @@ struct UrlStripe {
     std::mutex mutex;
     std::unordered_map<const FileNode*, std::string> urls;
 };
-UrlStripe gUrlStripes[kStripeCount];
+// Never destroyed, like the nodes' other shared state: a tree may still be freed on a
+// background thread while the process exits.
+UrlStripe& urlStripeFor(const FileNode* node) {
+    static UrlStripe* stripes = new UrlStripe[kStripeCount];
+    return stripes[stripeIndex(node)];
+}
 
 int64_t nextID() {
     int64_t v = gNodeCounter.load(std::memory_order_relaxed);
@@ -202,7 +207,7 @@ void FileNode::setParent(FileNode* parent) {
 
 std::string FileNode::url() const {
     if (hasCachedUrl()) {
-        UrlStripe& stripe = gUrlStripes[stripeIndex(this)];
+        UrlStripe& stripe = urlStripeFor(this);
         std::lock_guard lock(stripe.mutex);
         auto it = stripe.urls.find(this);
         if (it != stripe.urls.end())
@@ -219,7 +224,7 @@ std::string FileNode::url() const {
 void FileNode::cacheUrl(std::string_view path) { storeUrl(std::string(path)); }
 
 void FileNode::storeUrl(std::string path) const {
-    UrlStripe& stripe = gUrlStripes[stripeIndex(this)];
+    UrlStripe& stripe = urlStripeFor(this);
     std::lock_guard lock(stripe.mutex);
     stripe.urls.insert_or_assign(this, std::move(path));
     atomicFlags_.fetch_or(kHasUrl, std::memory_order_acq_rel);
@@ -247,7 +252,7 @@ void FileNode::destroy(FileNode* node) {
             n->clearChildren();
         }
         if (n->hasCachedUrl()) {
-            UrlStripe& stripe = gUrlStripes[stripeIndex(n)];
+            UrlStripe& stripe = urlStripeFor(n);
             std::lock_guard lock(stripe.mutex);
             stripe.urls.erase(n);
         }
