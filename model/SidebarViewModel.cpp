@@ -74,9 +74,12 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
     if (!readCapacity_)
         readCapacity_ = [](const std::string& path) { return volumeCapacity(path); };
 
+    // The startup disk is called by its volume's name: on Linux, the root file system's label.
+    const std::optional<std::string> label = MountTable(environment.mountTable).startupDiskLabel();
     thisMac_ = ScanSource{.id = QUuid::createUuid(),
                           .url = "/",
-                          .displayName = QString::fromLatin1(kStartupDiskName),
+                          .displayName = label && !label->empty() ? QString::fromUtf8(*label)
+                                                                  : QString::fromLatin1(kStartupDiskName),
                           .kind = ScanSourceKind::internalVolume};
     requestCapacity("/");
 

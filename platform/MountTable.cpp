@@ -269,14 +269,7 @@ bool isExternalDisk(const fs::path& blockDir, const fs::path& sysfsRoot, int dep
 
 } // namespace
 
-VolumeLocation MountTable::locate(const MountInfoEntry& entry) const {
-    if (contains(kNetworkTypes, entry.fileSystemType))
-        return VolumeLocation::network;
-
-    fs::path sysfs = resolved(roots_.sysfs);
-    if (sysfs.empty())
-        return VolumeLocation::external;
-
+fs::path MountTable::blockDirectory(const MountInfoEntry& entry, const fs::path& sysfs) const {
     fs::path blockDir;
     if (entry.major != 0)
         blockDir = resolved(sysfs / "dev" / "block" /
@@ -288,11 +281,77 @@ VolumeLocation MountTable::locate(const MountInfoEntry& entry) const {
         if (!node.empty())
             blockDir = resolved(sysfs / "class" / "block" / node.filename());
     }
+    return blockDir;
+}
+
+VolumeLocation MountTable::locate(const MountInfoEntry& entry) const {
+    if (contains(kNetworkTypes, entry.fileSystemType))
+        return VolumeLocation::network;
+
+    fs::path sysfs = resolved(roots_.sysfs);
+    if (sysfs.empty())
+        return VolumeLocation::external;
+
+    fs::path blockDir = blockDirectory(entry, sysfs);
     // Nothing behind it that the kernel calls a disk: treat it like a volume that says
     // nothing about itself.
     if (blockDir.empty())
         return VolumeLocation::external;
     return isExternalDisk(blockDir, sysfs, 0) ? VolumeLocation::external : VolumeLocation::internal;
+}
+
+std::optional<std::string> MountTable::label(const MountInfoEntry& entry) const {
+    fs::path sysfs = resolved(roots_.sysfs);
+    if (sysfs.empty())
+        return std::nullopt;
+    fs::path blockDir = blockDirectory(entry, sysfs);
+    if (blockDir.empty())
+        return std::nullopt;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(roots_.dev) / "disk" / "by-label", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        fs::path target = resolved(it->path());
+        if (!target.empty() && target.filename() == blockDir.filename())
+            return decodeDeviceLinkName(it->path().filename().native());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MountTable::startupDiskLabel() const {
+    std::string text;
+    if (!readFile(roots_.mountInfo, text))
+        return std::nullopt;
+    std::vector<MountInfoEntry> entries = parseMountInfo(text);
+    // The last mount at "/" is the one in view.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->mountPoint == "/")
+            return label(*it);
+    return std::nullopt;
+}
+
+std::string decodeDeviceLinkName(std::string_view name) {
+    // udev writes unsafe bytes of a label as \xHH.
+    std::string out;
+    out.reserve(name.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hex(name[i + 2]) >= 0 &&
+            hex(name[i + 3]) >= 0) {
+            out.push_back(char(hex(name[i + 2]) * 16 + hex(name[i + 3])));
+            i += 3;
+        } else {
+            out.push_back(name[i]);
+        }
+    }
+    return out;
 }
 
 } // namespace qv

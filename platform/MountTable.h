@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,10 +77,21 @@ public:
     // mount table, `source` as the table names it).
     VolumeLocation locate(const MountInfoEntry& entry) const;
 
+    // The file-system label of that volume's device, as /dev/disk/by-label names it;
+    // none when the device has no label.
+    std::optional<std::string> label(const MountInfoEntry& entry) const;
+    // The label of the volume mounted at "/".
+    std::optional<std::string> startupDiskLabel() const;
+
     const Roots& roots() const { return roots_; }
 
 private:
+    std::filesystem::path blockDirectory(const MountInfoEntry& entry, const std::filesystem::path& sysfs) const;
+
     Roots roots_;
 };
+
+// A /dev/disk/by-label link name with udev's \xHH escapes decoded.
+std::string decodeDeviceLinkName(std::string_view name);
 
 } // namespace qv

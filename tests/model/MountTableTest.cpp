@@ -64,6 +64,12 @@ public:
 
     void writeMountInfo(const std::string& text) const { write(mountInfo(), text); }
 
+    // A /dev/disk/by-label link, named as udev names it, to the device node `device`.
+    void addLabel(const std::string& linkName, const std::string& device) const {
+        fs::create_directories(dev() / "disk" / "by-label");
+        fs::create_symlink("../../" + device, dev() / "disk" / "by-label" / linkName);
+    }
+
     MountTable table() const {
         return MountTable(
             {.mountInfo = mountInfo().string(), .sysfs = sysfs().string(), .dev = dev().string()});
@@ -207,6 +213,27 @@ TEST_F(MountTableTest, AMountOfTheStartupDiskElsewhereIsNotASecondVolume) {
                                                    "29 28 259:2 / /mnt/root rw - ext4 /dev/nvme0n1p2 rw\n");
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(volumes[0].mountPoint, "/");
+}
+
+TEST_F(MountTableTest, TheStartupDiskIsNamedByItsFileSystemLabel) {
+    fixture.addLabel("BACKUP", "sda1");
+    fixture.addLabel("Main\\x20Disk", "nvme0n1p2");
+    fixture.writeMountInfo("28 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+                           "35 28 8:1 / /home rw - ext4 /dev/sda1 rw\n");
+    EXPECT_EQ(fixture.table().startupDiskLabel(), "Main Disk");
+
+    // A root without a label, or a root that is no block device, has none.
+    fixture.writeMountInfo("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
+    EXPECT_EQ(fixture.table().startupDiskLabel(), std::nullopt);
+    fixture.writeMountInfo("28 1 0:30 / / rw - overlay overlay rw\n");
+    EXPECT_EQ(fixture.table().startupDiskLabel(), std::nullopt);
+}
+
+TEST(DeviceLinkName, DecodesUdevEscapesAndKeepsEverythingElse) {
+    EXPECT_EQ(decodeDeviceLinkName("My\\x20Disk"), "My Disk");
+    EXPECT_EQ(decodeDeviceLinkName("a\\x2fb"), "a/b");
+    EXPECT_EQ(decodeDeviceLinkName("plain"), "plain");
+    EXPECT_EQ(decodeDeviceLinkName("bad\\xZZ\\x2"), "bad\\xZZ\\x2");
 }
 
 TEST_F(MountTableTest, AnUnreadableMountTableListsNothing) {
