@@ -1,5 +1,6 @@
 #include "model/BulkDirectoryReader.h"
 #include "platform/BulkAttributeCall.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,7 @@ namespace pf = qv::platform;
 
 namespace {
 
-class TempDir {
-public:
-    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-        std::string pattern = (base / "qv-reader-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using qv::test::TempDir;
 
 void writeFile(const std::string& path, size_t size) {
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -456,8 +440,7 @@ TEST(BulkDirectoryReaderRead, AFixtureFolderIsListedWithTheFileSystemsAnswers) {
 TEST(BulkDirectoryReaderRead, AFolderOf200000EntriesIsReadCompletely) {
     // Far more records than one buffer holds, so reading resumes many times. Made in
     // memory when possible: creating and removing 200,000 files on a disk is slow.
-    TempDir dir(::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
-                                                : std::filesystem::temp_directory_path());
+    TempDir dir(/*inMemory=*/true);
     constexpr int kCount = 200000;
     const int dirfd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dirfd, 0);

@@ -5,6 +5,7 @@
 #include "model/FileManagerScanEngine.h"
 #include "model/MapRootSink.h"
 #include "model/SidebarViewModel.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,17 +31,7 @@ using namespace std::chrono_literals;
 
 constexpr int kTimeoutMs = 10000;
 
-// Runs the event loop until `condition` holds; false after the timeout.
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::waitFor;
 
 // Scans the test steers. Each scan the coordinator starts shows up here; it then waits
 // until the test finishes it (with a tree or an error) or its token fires.

@@ -1,4 +1,5 @@
 #include "platform/BulkAttributeCall.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,7 @@ constexpr AttrList kFullRequest = {
 };
 constexpr uint64_t kOptions = FSOPT_ATTR_CMN_EXTENDED;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bulkcall-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using qv::test::TempDir;
 
 uint32_t get32(const unsigned char* p) {
     uint32_t v;
