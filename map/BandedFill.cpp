@@ -51,8 +51,18 @@ QPolygonF clipToBand(const QPolygonF& polygon, double top, double bottom) {
 void fillBanded(QPainter& painter, const QPainterPath& path, const QBrush& brush) {
     if (path.isEmpty() || brush.style() == Qt::NoBrush)
         return;
-    const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The bands are drawn with a world transform that undoes the pixel ratio, so shapes are
+    // taken into the coordinates that transform expects. Going through the painter's own
+    // device transforms, rather than assuming device pixels, keeps any offset the painter
+    // adds by itself (a widget painted inside its window) applied once, not twice.
+    const QTransform world = painter.worldTransform();
+    const QTransform toDevice = painter.deviceTransform();
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QTransform bandToDevice = painter.deviceTransform();
+    painter.restore();
+    const QTransform toBand = toDevice * bandToDevice.inverted();
     const Qt::FillRule rule = path.fillRule();
 
     // One polygon per subpath, in device pixels. All of a band's pieces are filled in
@@ -64,7 +74,7 @@ void fillBanded(QPainter& painter, const QPainterPath& path, const QBrush& brush
     double top = 0;
     double bottom = 0;
     for (QPolygonF& polygon :
-         path.toSubpathPolygons(toDevice * QTransform::fromScale(kFlatteningScale, kFlatteningScale))) {
+         path.toSubpathPolygons(toBand * QTransform::fromScale(kFlatteningScale, kFlatteningScale))) {
         if (polygon.size() < 3)
             continue;
         for (QPointF& point : polygon)
@@ -86,7 +96,6 @@ void fillBanded(QPainter& painter, const QPainterPath& path, const QBrush& brush
     painter.save();
     // Draw in device pixels: the world transform undoes the pixel ratio the painter
     // applies, and the brush's pattern or gradient is carried over to device pixels.
-    const QTransform world = painter.worldTransform();
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     QBrush deviceBrush = brush;
     if (brush.style() != Qt::SolidPattern)

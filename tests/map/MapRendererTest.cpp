@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,36 @@ TEST(BandedFill, PaintsTheSamePixelsAsOneFill) {
             EXPECT_LE(largestDifference(plain, banded), 4) << "ratio " << ratio;
         }
     }
+}
+
+// Fills a square at (10, 10) of itself with fillBanded.
+class BandedSquare : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QPainterPath square;
+        square.addRect(10, 10, 20, 20);
+        fillBanded(p, square, QColor(0, 0, 255));
+    }
+};
+
+TEST(BandedFill, AWidgetInsideItsWindowFillsWhereItIs) {
+    // A child widget is painted with an offset the painter adds by itself; the banded
+    // fill must not add it a second time.
+    QWidget window;
+    window.resize(120, 140);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    auto* child = new BandedSquare(&window);
+    child->setGeometry(0, 40, 120, 100);
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(20, 60), QColor(0, 0, 255)) << "the square, 40 points down";
+    EXPECT_EQ(image.pixelColor(20, 100), QColor(Qt::white)) << "no square twice as far down";
 }
 
 TEST(BandedFill, ClipsPolygonsToABandWithoutLosingArea) {
