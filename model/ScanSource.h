@@ -26,7 +26,7 @@ inline bool isVolumeRooted(ScanSourceKind kind) {
 // is what a scan of the source scans and is never re-encoded. `displayName` is only for
 // showing.
 //
-// Ids: "This Mac" and every volume get a fresh id each run; a volume keeps its id while it
+// Ids: the startup disk and every volume get a fresh id each run; a volume keeps its id while it
 // stays mounted (the volume list is rebuilt on every mount change and matched by `url`).
 // Favourites keep theirs across runs through the favourites file.
 //

@@ -40,7 +40,7 @@ private:
     std::function<void()> canceller_;
 };
 
-// The scan sources of the application: the startup disk ("This Mac"), the mounted volumes
+// The scan sources of the application: the startup disk ("This Computer"), the mounted volumes
 // and the favourite folders; which one is selected, which one is being scanned with the
 // task that scans it, and the last-scan record of each. One instance lives on the GUI
 // thread for the life of the process and is shared by every window.
@@ -69,7 +69,7 @@ public:
         CapacityReader readCapacity;
     };
 
-    static constexpr const char* kStartupDiskName = "Macintosh HD";
+    static constexpr const char* kStartupDiskName = "File System";
 
     explicit SidebarViewModel(QObject* parent = nullptr);
     explicit SidebarViewModel(Environment environment, QObject* parent = nullptr);

@@ -125,7 +125,7 @@ TEST_F(SidebarViewModelTest, CreationBuildsThisMacTheVolumesAndWritesTheDefaultF
     auto model = makeModel();
 
     EXPECT_EQ(model->thisMac().url, "/");
-    EXPECT_EQ(model->thisMac().displayName, "Macintosh HD");
+    EXPECT_EQ(model->thisMac().displayName, "File System");
     EXPECT_EQ(model->thisMac().kind, ScanSourceKind::internalVolume);
     EXPECT_FALSE(model->thisMac().id.isNull());
 
