@@ -1,0 +1,46 @@
+// Plain stand-ins for the three panels until they are built.
+#include "panels/BiggestFilesView.h"
+#include "panels/CategoriesView.h"
+#include "panels/SystemJunkView.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+void addCaption(QWidget* view, const QString& text) {
+    auto* layout = new QVBoxLayout(view);
+    auto* label = new QLabel(text, view);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+}
+
+} // namespace
+
+BiggestFilesView::BiggestFilesView(BiggestFilesViewModel*, CleanupListStore*, SettingsStore*,
+                                   Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    addCaption(this, tr("Biggest Files"));
+}
+BiggestFilesView::~BiggestFilesView() = default;
+void BiggestFilesView::setSelectedEntryID(std::optional<int64_t>) {}
+
+CategoriesView::CategoriesView(CategoriesViewModel*, CleanupListStore*, SettingsStore*, Callbacks callbacks,
+                               QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    addCaption(this, tr("Categories"));
+}
+CategoriesView::~CategoriesView() = default;
+void CategoriesView::setSelectedNodeID(std::optional<int64_t>) {}
+
+SystemJunkView::SystemJunkView(SystemJunkViewModel*, CleanupListStore*, SettingsStore*, Callbacks callbacks,
+                               QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    addCaption(this, tr("System Junk"));
+}
+SystemJunkView::~SystemJunkView() = default;
+void SystemJunkView::setIsThisMac(bool) {}
+
+} // namespace qv
