@@ -77,17 +77,15 @@ void CleanupListStore::add(const FileNodePtr& node) {
     // Resolving fills the location cache of the node and of every ancestor on the way, while
     // the chain is still alive.
     (void)node->url();
-    includedIDs_.insert(node->id());
-    slotOf_.emplace(node->id(), slots_.size());
-    slots_.push_back(node);
+    insertItem(node);
     Q_EMIT includedIDsChanged();
     Q_EMIT itemsChanged();
 }
 
 void CleanupListStore::remove(const FileNodePtr& node) {
-    const bool wasIncluded = node && includedIDs_.erase(node->id()) > 0;
+    const bool wasIncluded = node && eraseItem(node->id());
     if (wasIncluded)
-        eraseSlot(node->id());
+        compactIfSparse();
     Q_EMIT includedIDsChanged();
     if (wasIncluded)
         Q_EMIT itemsChanged();
@@ -111,9 +109,7 @@ void CleanupListStore::removeItems(std::string_view path) {
             const std::optional<std::string> own = standardizedPath(slot->url());
             if (!own || !isAtOrUnder(*own, *base))
                 continue;
-            includedIDs_.erase(slot->id());
-            slot.reset();
-            ++emptySlots_;
+            eraseItem(slot->id());
             anyMatched = true;
         }
         if (anyMatched)
@@ -165,13 +161,30 @@ int64_t CleanupListStore::totalLogicalSize() const {
     return sum;
 }
 
-void CleanupListStore::eraseSlot(int64_t id) {
+// Every change of membership goes through insertItem and eraseItem, which update the slots,
+// the id-to-slot map and the id set together; compact() only renumbers the survivors. So the
+// three can never disagree on which nodes are listed or where they stand.
+void CleanupListStore::insertItem(const FileNodePtr& node) {
+    const bool inserted = slotOf_.try_emplace(node->id(), slots_.size()).second;
+    Q_ASSERT(inserted);
+    if (!inserted)
+        return;
+    slots_.push_back(node);
+    includedIDs_.insert(node->id());
+}
+
+bool CleanupListStore::eraseItem(int64_t id) {
     const auto found = slotOf_.find(id);
     if (found == slotOf_.end())
-        return;
+        return false;
     slots_[found->second].reset();
     slotOf_.erase(found);
+    includedIDs_.erase(id);
     ++emptySlots_;
+    return true;
+}
+
+void CleanupListStore::compactIfSparse() {
     if (emptySlots_ >= kMinEmptySlotsBeforeCompaction && emptySlots_ * 2 > slots_.size())
         compact();
 }

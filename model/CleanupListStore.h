@@ -65,7 +65,10 @@ Q_SIGNALS:
     void includedIDsChanged();
 
 private:
-    void eraseSlot(int64_t id);
+    void insertItem(const FileNodePtr& node);
+    // Takes the id off the list; false when it was not there.
+    bool eraseItem(int64_t id);
+    void compactIfSparse();
     void compact() const;
 
     // Items in order, with empty slots left by removals until the next compaction.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -191,6 +192,125 @@ TEST_F(RemoveItemsAtTest, TakesTheItemAtThePathAndEverythingBelowButNoSibling) {
         const bool anyRemoved = c.kept.size() < all.size();
         EXPECT_EQ(heard.ids.count(), anyRemoved ? 1 : 0);
         EXPECT_EQ(heard.items.count(), 1) << "the items are announced also when nothing matched";
+    }
+}
+
+// Sequences of list operations, each step followed by the list it must leave. After every
+// step the order must match, exactly the listed nodes must be members, includedIDs must be
+// the ids of items, and the totals (each node a distinct power of two) must count exactly
+// the listed nodes: a position left behind by one operation shows up in a later one as the
+// wrong item taken off or an item counted twice.
+//
+// /home/me
+//   Docs/{a, b}
+//   Music/{c}
+//   d
+//   e
+TEST(CleanupListStore, EverySequenceOfOperationsKeepsOrderAndMembershipInStep) {
+    enum class Op { add, remove, removeItems, removeAll };
+    struct Step {
+        Op op;
+        std::vector<std::string> args; // node names, or one path for removeItems
+        std::vector<std::string> expected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a swept item ticked and unticked again",
+         {{Op::add, {"a", "c", "d"}, {"a", "c", "d"}},
+          {Op::removeItems, {"/home/me/Docs"}, {"c", "d"}},
+          {Op::add, {"a"}, {"c", "d", "a"}},
+          {Op::remove, {"a"}, {"c", "d"}},
+          {Op::add, {"a"}, {"c", "d", "a"}}}},
+        {"several swept items re-added, then the others taken off",
+         {{Op::add, {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}},
+          {Op::removeItems, {"/home/me/Docs"}, {"c", "d", "e"}},
+          {Op::add, {"b", "a"}, {"c", "d", "e", "b", "a"}},
+          {Op::remove, {"c"}, {"d", "e", "b", "a"}},
+          {Op::remove, {"b"}, {"d", "e", "a"}},
+          {Op::removeItems, {"/home/me/Music"}, {"d", "e", "a"}},
+          {Op::remove, {"a"}, {"d", "e"}},
+          {Op::removeItems, {"/home/me"}, {}},
+          {Op::add, {"e", "a"}, {"e", "a"}},
+          {Op::remove, {"e"}, {"a"}}}},
+        {"sweeps one after another",
+         {{Op::add, {"d", "a", "c", "b"}, {"d", "a", "c", "b"}},
+          {Op::removeItems, {"/home/me/Music"}, {"d", "a", "b"}},
+          {Op::add, {"c"}, {"d", "a", "b", "c"}},
+          {Op::removeItems, {"/home/me/Docs"}, {"d", "c"}},
+          {Op::add, {"b"}, {"d", "c", "b"}},
+          {Op::remove, {"d"}, {"c", "b"}},
+          {Op::remove, {"c"}, {"b"}}}},
+        {"a removed item re-added goes last",
+         {{Op::add, {"a", "b", "c"}, {"a", "b", "c"}},
+          {Op::remove, {"b"}, {"a", "c"}},
+          {Op::add, {"b"}, {"a", "c", "b"}},
+          {Op::remove, {"a"}, {"c", "b"}},
+          {Op::remove, {"a"}, {"c", "b"}}}},
+        {"emptied and filled again",
+         {{Op::add, {"a", "b"}, {"a", "b"}},
+          {Op::removeAll, {}, {}},
+          {Op::add, {"b", "a"}, {"b", "a"}},
+          {Op::remove, {"b"}, {"a"}}}},
+        {"a sweep that matches nothing",
+         {{Op::add, {"a", "b"}, {"a", "b"}},
+          {Op::removeItems, {"/elsewhere"}, {"a", "b"}},
+          {Op::remove, {"a"}, {"b"}},
+          {Op::add, {"a"}, {"b", "a"}}}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto top = root("/home/me");
+        auto docs = node("Docs", true), music = node("Music", true);
+        std::map<std::string, FileNodePtr> byName;
+        int64_t weight = 1;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            byName[name] = node(name, false, weight, weight);
+            weight *= 2;
+        }
+        docs->adoptChildren({byName["a"], byName["b"]});
+        music->adoptChildren({byName["c"]});
+        top->adoptChildren({docs, music, byName["d"], byName["e"]});
+
+        CleanupListStore store;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            switch (step.op) {
+            case Op::add:
+                for (const std::string& name : step.args)
+                    store.add(byName.at(name));
+                break;
+            case Op::remove:
+                for (const std::string& name : step.args)
+                    store.remove(byName.at(name));
+                break;
+            case Op::removeItems:
+                store.removeItems(step.args.at(0));
+                break;
+            case Op::removeAll:
+                store.removeAll();
+                break;
+            }
+
+            EXPECT_EQ(names(store.items()), step.expected);
+            std::unordered_set<int64_t> idsOfItems;
+            for (const FileNodePtr& item : store.items())
+                idsOfItems.insert(item->id());
+            EXPECT_EQ(store.includedIDs(), idsOfItems);
+            int64_t expectedTotal = 0;
+            for (const auto& [name, n] : byName) {
+                const bool listed =
+                    std::find(step.expected.begin(), step.expected.end(), name) != step.expected.end();
+                EXPECT_EQ(store.includedIDs().contains(n->id()), listed) << name;
+                if (listed)
+                    expectedTotal += n->logicalSize();
+            }
+            EXPECT_EQ(store.totalLogicalSize(), expectedTotal);
+            EXPECT_EQ(store.trashableAllocatedSize(), expectedTotal);
+        }
     }
 }
 
