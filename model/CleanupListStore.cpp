@@ -72,53 +72,67 @@ const std::vector<FileNodePtr>& CleanupListStore::items() const {
 }
 
 void CleanupListStore::add(const FileNodePtr& node) {
-    if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
-        return;
-    // Resolving fills the location cache of the node and of every ancestor on the way, while
-    // the chain is still alive.
-    (void)node->url();
-    insertItem(node);
-    Q_EMIT includedIDsChanged();
-    Q_EMIT itemsChanged();
+    add(std::span(&node, 1));
+}
+
+void CleanupListStore::add(std::span<const FileNodePtr> nodes) {
+    bool anyAdded = false;
+    for (const FileNodePtr& node : nodes) {
+        if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
+            continue;
+        // Resolving fills the location cache of the node and of every ancestor on the way,
+        // while the chain is still alive; siblings added after it stop at the cached parent.
+        (void)node->url();
+        insertItem(node);
+        anyAdded = true;
+    }
+    if (anyAdded)
+        announceChange();
 }
 
 void CleanupListStore::remove(const FileNodePtr& node) {
-    const bool wasIncluded = node && eraseItem(node->id());
-    if (wasIncluded)
-        compactIfSparse();
-    Q_EMIT includedIDsChanged();
-    if (wasIncluded)
-        Q_EMIT itemsChanged();
+    remove(std::span(&node, 1));
+}
+
+void CleanupListStore::remove(std::span<const FileNodePtr> nodes) {
+    bool anyRemoved = false;
+    for (const FileNodePtr& node : nodes)
+        if (node && eraseItem(node->id()))
+            anyRemoved = true;
+    if (!anyRemoved)
+        return;
+    compactIfSparse();
+    announceChange();
 }
 
 void CleanupListStore::removeAll() {
+    if (slotOf_.empty())
+        return;
     slots_.clear();
     slotOf_.clear();
     emptySlots_ = 0;
     includedIDs_.clear();
-    Q_EMIT itemsChanged();
-    Q_EMIT includedIDsChanged();
+    announceChange();
 }
 
 void CleanupListStore::removeItems(std::string_view path) {
+    const std::optional<std::string> base = standardizedPath(path);
+    if (!base)
+        return;
     bool anyMatched = false;
-    if (const std::optional<std::string> base = standardizedPath(path)) {
-        for (FileNodePtr& slot : slots_) {
-            if (!slot)
-                continue;
-            const std::optional<std::string> own = standardizedPath(slot->url());
-            if (!own || !isAtOrUnder(*own, *base))
-                continue;
-            eraseItem(slot->id());
-            anyMatched = true;
-        }
-        if (anyMatched)
-            compact();
+    for (FileNodePtr& slot : slots_) {
+        if (!slot)
+            continue;
+        const std::optional<std::string> own = standardizedPath(slot->url());
+        if (!own || !isAtOrUnder(*own, *base))
+            continue;
+        eraseItem(slot->id());
+        anyMatched = true;
     }
-    // One announcement for the whole sweep: observers redraw once, not once per item.
-    if (anyMatched)
-        Q_EMIT includedIDsChanged();
-    Q_EMIT itemsChanged();
+    if (!anyMatched)
+        return;
+    compact();
+    announceChange();
 }
 
 std::vector<FileNodePtr> CleanupListStore::trashableItems() const {
@@ -182,6 +196,12 @@ bool CleanupListStore::eraseItem(int64_t id) {
     includedIDs_.erase(id);
     ++emptySlots_;
     return true;
+}
+
+void CleanupListStore::announceChange() {
+    // Both collections always change together: they hold the same nodes.
+    Q_EMIT includedIDsChanged();
+    Q_EMIT itemsChanged();
 }
 
 void CleanupListStore::compactIfSparse() {
