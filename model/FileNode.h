@@ -147,4 +147,10 @@ private:
 // Joins a folder's path and a child's name with exactly one separator.
 std::string joinPath(std::string_view parent, std::string_view name);
 
+// The extension of a file name as written (callers change its case): the text after the
+// last dot, so "archive.tar.gz" gives "gz". None when the name has no dot, when its last
+// dot is its first character (".bashrc" is a hidden name, not an extension) or when it
+// ends in a dot ("file."). The one rule for kind labels, icons and categories.
+std::string_view pathExtension(std::string_view name);
+
 } // namespace qv

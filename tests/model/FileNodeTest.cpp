@@ -37,6 +37,41 @@ TEST(FileNode, KindLabelComesFromTheExtension) {
         EXPECT_EQ(makeNode(c.name, c.dir)->kindLabel(), c.label) << c.name;
 }
 
+TEST(FileNode, PathExtensionIsTheTextAfterTheLastDotAsWritten) {
+    struct Case {
+        std::string_view name;
+        std::string_view extension;
+    } cases[] = {
+        {"notes.txt", "txt"},
+        {"archive.tar.gz", "gz"},
+        {"Photo.JPEG", "JPEG"}, // as written; callers pick the case
+        {"README", ""},
+        {".bashrc", ""}, // a hidden name, not an extension
+        {".config.json", "json"},
+        {"file.", ""},
+        {"a.b.", ""},
+        {".", ""},
+        {"..", ""},
+        {"", ""},
+        {"a..b", "b"},
+        {"backup.zip", "zip"},                // whatever the node is: folders are the callers' business
+        {"caf\xc3\xa9.\xff\xfe", "\xff\xfe"}, // raw bytes kept
+        {"r\xc3\xa9sum\xc3\xa9.p\xc3\xa4ge", "p\xc3\xa4ge"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathExtension(c.name), c.extension) << c.name;
+        // The kind label is the same rule upper-cased.
+        const std::string expectedLabel = c.extension.empty() ? "File" : [&] {
+            std::string upper(c.extension);
+            for (char& ch : upper)
+                if (ch >= 'a' && ch <= 'z')
+                    ch = char(ch - 'a' + 'A');
+            return upper;
+        }();
+        EXPECT_EQ(makeNode(c.name)->kindLabel(), expectedLabel) << c.name;
+    }
+}
+
 TEST(FileNode, UrlIsBuiltFromTheParentChainAndCachedOnTheWay) {
     auto root = FileNode::create({.name = "me", .isDirectory = true, .cachedUrl = "/home/me"});
     auto docs = makeNode("Documents", true);
