@@ -268,6 +268,15 @@ std::string_view pathExtension(std::string_view name) {
     return name.substr(dot + 1);
 }
 
+bool isInTree(const FileNode& node, const FileNode& root) {
+    if (&node == &root)
+        return true;
+    for (FileNodePtr ancestor = node.parent(); ancestor; ancestor = ancestor->parent())
+        if (ancestor.get() == &root)
+            return true;
+    return false;
+}
+
 std::string joinPath(std::string_view parent, std::string_view name) {
     std::string out;
     if (parent.empty() || parent.back() != '/') {

@@ -153,4 +153,10 @@ std::string joinPath(std::string_view parent, std::string_view name);
 // ends in a dot ("file."). The one rule for kind labels, icons and categories.
 std::string_view pathExtension(std::string_view name);
 
+// Whether `node` still lies in the tree under `root`: its parent chain reaches `root`
+// itself (identity, not id); a node is in its own tree. A node taken out of the tree (its
+// parent link cleared) or of a tree that was freed (its parent reads none) answers false,
+// as does a node of another tree. Walks up without recursion, however deep the chain.
+bool isInTree(const FileNode& node, const FileNode& root);
+
 } // namespace qv
