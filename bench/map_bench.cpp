@@ -7,6 +7,7 @@
 // overlay) take. Then the same for two synthetic folders: one of 100,000 children, and
 // trees that give about 5,000 segments. Paint times are at device pixel ratio 2.
 
+#include "BenchTiming.h"
 #include "map/MapRenderer.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
@@ -31,19 +32,11 @@
 #include <vector>
 
 using namespace qv;
+using bench::Clock;
+using bench::median;
+using bench::msSince;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Other work on the machine only ever adds time, so the fastest of several runs is
 // the best estimate of what the code itself costs.

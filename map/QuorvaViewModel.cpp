@@ -1,5 +1,6 @@
 #include "map/QuorvaViewModel.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qv {
@@ -179,6 +180,42 @@ void QuorvaViewModel::goForward() {
     focusedNode_ = history_[size_t(historyIndex_)];
     Q_EMIT historyIndexChanged();
     Q_EMIT focusedNodeChanged();
+}
+
+void QuorvaViewModel::pruneHistory() {
+    if (!rootNode_ || history_.empty())
+        return;
+    const FileNodePtr focus = focusedNode_ && isInTree(*focusedNode_, *rootNode_) ? focusedNode_ : rootNode_;
+    const size_t current = size_t(std::clamp(historyIndex_, 0, int(history_.size()) - 1));
+
+    std::vector<FileNodePtr> kept;
+    kept.reserve(history_.size());
+    size_t focusIndex = 0;
+    for (size_t i = 0; i < history_.size(); ++i) {
+        const FileNodePtr& entry = i == current ? focus : history_[i];
+        if (i != current && !isInTree(*entry, *rootNode_))
+            continue;
+        if (kept.empty() || kept.back() != entry)
+            kept.push_back(entry);
+        if (i == current)
+            focusIndex = kept.size() - 1;
+    }
+
+    const bool listChanged = kept != history_;
+    const bool indexChanged = historyIndex_ != int(focusIndex);
+    const bool focusChanged = focusedNode_ != focus;
+    // The dropped entries may hold the last references to removed subtrees; they go only
+    // after every field is assigned.
+    std::vector<FileNodePtr> old = std::exchange(history_, std::move(kept));
+    historyIndex_ = int(focusIndex);
+    focusedNode_ = focus;
+
+    if (listChanged)
+        Q_EMIT historyChanged();
+    if (indexChanged)
+        Q_EMIT historyIndexChanged();
+    if (focusChanged)
+        Q_EMIT focusedNodeChanged();
 }
 
 void QuorvaViewModel::refreshSpaceAccounting() {

@@ -81,6 +81,16 @@ public:
     void focusParent();
     void goBack();
     void goForward();
+    // Called after nodes were taken out of the shown tree: drops from the history every
+    // entry no longer in it (not reached from rootNode through its parent links), so back
+    // and forward never focus a removed folder. The focused node is the current entry
+    // afterwards, standing where the current entry stood (it takes that place when the focus
+    // was moved out of a removed subtree directly), and entries that end up next to an equal
+    // one are merged, so every step still focuses another node. A focused node that is
+    // missing or not in the tree itself gives way to the root. Nothing happens without a
+    // root or without a history.
+    // Announces history, historyIndex and focusedNode each only when it changed.
+    void pruneHistory();
     // Brings the accounting's enumerated size up to date with the root's current
     // allocated size after removals; the other figures keep the scan's values.
     void refreshSpaceAccounting();

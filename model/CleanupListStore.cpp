@@ -72,57 +72,67 @@ const std::vector<FileNodePtr>& CleanupListStore::items() const {
 }
 
 void CleanupListStore::add(const FileNodePtr& node) {
-    if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
-        return;
-    // Resolving fills the location cache of the node and of every ancestor on the way, while
-    // the chain is still alive.
-    (void)node->url();
-    includedIDs_.insert(node->id());
-    slotOf_.emplace(node->id(), slots_.size());
-    slots_.push_back(node);
-    Q_EMIT includedIDsChanged();
-    Q_EMIT itemsChanged();
+    add(std::span(&node, 1));
+}
+
+void CleanupListStore::add(std::span<const FileNodePtr> nodes) {
+    bool anyAdded = false;
+    for (const FileNodePtr& node : nodes) {
+        if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
+            continue;
+        // Resolving fills the location cache of the node and of every ancestor on the way,
+        // while the chain is still alive; siblings added after it stop at the cached parent.
+        (void)node->url();
+        insertItem(node);
+        anyAdded = true;
+    }
+    if (anyAdded)
+        announceChange();
 }
 
 void CleanupListStore::remove(const FileNodePtr& node) {
-    const bool wasIncluded = node && includedIDs_.erase(node->id()) > 0;
-    if (wasIncluded)
-        eraseSlot(node->id());
-    Q_EMIT includedIDsChanged();
-    if (wasIncluded)
-        Q_EMIT itemsChanged();
+    remove(std::span(&node, 1));
+}
+
+void CleanupListStore::remove(std::span<const FileNodePtr> nodes) {
+    bool anyRemoved = false;
+    for (const FileNodePtr& node : nodes)
+        if (node && eraseItem(node->id()))
+            anyRemoved = true;
+    if (!anyRemoved)
+        return;
+    compactIfSparse();
+    announceChange();
 }
 
 void CleanupListStore::removeAll() {
+    if (slotOf_.empty())
+        return;
     slots_.clear();
     slotOf_.clear();
     emptySlots_ = 0;
     includedIDs_.clear();
-    Q_EMIT itemsChanged();
-    Q_EMIT includedIDsChanged();
+    announceChange();
 }
 
 void CleanupListStore::removeItems(std::string_view path) {
+    const std::optional<std::string> base = standardizedPath(path);
+    if (!base)
+        return;
     bool anyMatched = false;
-    if (const std::optional<std::string> base = standardizedPath(path)) {
-        for (FileNodePtr& slot : slots_) {
-            if (!slot)
-                continue;
-            const std::optional<std::string> own = standardizedPath(slot->url());
-            if (!own || !isAtOrUnder(*own, *base))
-                continue;
-            includedIDs_.erase(slot->id());
-            slot.reset();
-            ++emptySlots_;
-            anyMatched = true;
-        }
-        if (anyMatched)
-            compact();
+    for (FileNodePtr& slot : slots_) {
+        if (!slot)
+            continue;
+        const std::optional<std::string> own = standardizedPath(slot->url());
+        if (!own || !isAtOrUnder(*own, *base))
+            continue;
+        eraseItem(slot->id());
+        anyMatched = true;
     }
-    // One announcement for the whole sweep: observers redraw once, not once per item.
-    if (anyMatched)
-        Q_EMIT includedIDsChanged();
-    Q_EMIT itemsChanged();
+    if (!anyMatched)
+        return;
+    compact();
+    announceChange();
 }
 
 std::vector<FileNodePtr> CleanupListStore::trashableItems() const {
@@ -165,13 +175,36 @@ int64_t CleanupListStore::totalLogicalSize() const {
     return sum;
 }
 
-void CleanupListStore::eraseSlot(int64_t id) {
+// Every change of membership goes through insertItem and eraseItem, which update the slots,
+// the id-to-slot map and the id set together; compact() only renumbers the survivors. So the
+// three can never disagree on which nodes are listed or where they stand.
+void CleanupListStore::insertItem(const FileNodePtr& node) {
+    const bool inserted = slotOf_.try_emplace(node->id(), slots_.size()).second;
+    Q_ASSERT(inserted);
+    if (!inserted)
+        return;
+    slots_.push_back(node);
+    includedIDs_.insert(node->id());
+}
+
+bool CleanupListStore::eraseItem(int64_t id) {
     const auto found = slotOf_.find(id);
     if (found == slotOf_.end())
-        return;
+        return false;
     slots_[found->second].reset();
     slotOf_.erase(found);
+    includedIDs_.erase(id);
     ++emptySlots_;
+    return true;
+}
+
+void CleanupListStore::announceChange() {
+    // Both collections always change together: they hold the same nodes.
+    Q_EMIT includedIDsChanged();
+    Q_EMIT itemsChanged();
+}
+
+void CleanupListStore::compactIfSparse() {
     if (emptySlots_ >= kMinEmptySlotsBeforeCompaction && emptySlots_ * 2 > slots_.size())
         compact();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,13 +21,15 @@ namespace qv {
 // along the parent chain right then, so it stays right after the node's tree is replaced or
 // freed (a file operation on the list must never act on a guessed path).
 //
-// Notifications, sent after both collections are updated: add() announces both collections
-// when it added something, nothing otherwise; remove() always announces includedIDs and
-// announces items when the node was on the list; removeAll() always announces both;
-// removeItems() announces includedIDs once when anything matched and items always.
+// Notifications: an operation that changed the list announces includedIDs once and then
+// items once, after both are updated, however many nodes it added or took off; an operation
+// that changed nothing (a node already listed or not listed, an empty list emptied, a sweep
+// that matched nothing, an empty batch) announces nothing. Views that redraw on a change
+// therefore redraw once per batch, never once per node.
 //
-// Every operation on one node is amortised constant time; items() pays for removals in one
-// linear pass when it is next read.
+// A single add or remove is amortised constant time, a batch is linear in the nodes it is
+// given and a sweep by path linear in the list; items() pays for removals in one linear pass
+// when it is next read.
 class CleanupListStore : public QObject {
     Q_OBJECT
 
@@ -43,8 +46,14 @@ public:
     // same id is the same entry). A node whose location can no longer be told (no cached
     // location on it or on any living ancestor: its tree is gone) is refused.
     void add(const FileNodePtr& node);
+    // Adds each node in turn as add() does for one (the ones added go last, in the order
+    // given; nodes already listed, repeated or refused are skipped), announcing once.
+    void add(std::span<const FileNodePtr> nodes);
     // Takes the node's id off the list.
     void remove(const FileNodePtr& node);
+    // Takes each node's id off the list, announcing once; the others keep their order.
+    void remove(std::span<const FileNodePtr> nodes);
+    // Empties the list.
     void removeAll();
     // Takes off every item at or under `path` (raw bytes), compared after removing "." and
     // ".." components and repeated or trailing separators; "/" takes off every item, and
@@ -65,7 +74,11 @@ Q_SIGNALS:
     void includedIDsChanged();
 
 private:
-    void eraseSlot(int64_t id);
+    void insertItem(const FileNodePtr& node);
+    // Takes the id off the list; false when it was not there.
+    bool eraseItem(int64_t id);
+    void announceChange();
+    void compactIfSparse();
     void compact() const;
 
     // Items in order, with empty slots left by removals until the next compaction.

@@ -101,12 +101,9 @@ FileNodePtr FileNode::create(const Attributes& a) {
 std::string FileNode::kindLabel() const {
     if (isDirectory())
         return "Folder";
-    std::string_view n = name();
-    size_t dot = n.rfind('.');
-    // A leading dot marks a hidden name, not an extension.
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == n.size())
+    std::string ext(pathExtension(name()));
+    if (ext.empty())
         return "File";
-    std::string ext(n.substr(dot + 1));
     std::transform(ext.begin(), ext.end(), ext.begin(), asciiUpper);
     return ext;
 }
@@ -261,6 +258,23 @@ void FileNode::destroy(FileNode* node) {
         NodeAllocator::deallocate(n, size);
     }
     pending = nullptr;
+}
+
+std::string_view pathExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    // A leading dot marks a hidden name, not an extension.
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+        return {};
+    return name.substr(dot + 1);
+}
+
+bool isInTree(const FileNode& node, const FileNode& root) {
+    if (&node == &root)
+        return true;
+    for (FileNodePtr ancestor = node.parent(); ancestor; ancestor = ancestor->parent())
+        if (ancestor.get() == &root)
+            return true;
+    return false;
 }
 
 std::string joinPath(std::string_view parent, std::string_view name) {

@@ -1,5 +1,6 @@
 #include "map/QuorvaViewModel.h"
 #include "LayoutTestTree.h"
+#include "model/TreeMutator.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -480,6 +481,137 @@ TEST(QuorvaViewModel, RefreshSpaceAccountingFollowsTheRootsCurrentSize) {
     withoutAccounting.setRoot(t.root, std::nullopt, true);
     withoutAccounting.refreshSpaceAccounting();
     EXPECT_FALSE(withoutAccounting.spaceAccounting());
+}
+
+// root
+//   a/
+//     b/
+//   x/
+//     y/
+//   d/
+// Each case sets a history as focus() and goBack() leave it, lets the caller move the focus
+// as a cleanup does before it removes the focused subtree, takes nodes out of the tree and
+// prunes. Afterwards no step back or forward may land on a removed node.
+TEST(QuorvaViewModel, PruningDropsRemovedNodesFromTheHistoryAndKeepsTheFocusedEntry) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> history;
+        int index;
+        const char* focusMovedTo; // nullptr: the focus stays on the current entry
+        std::vector<std::string> removed;
+        std::vector<std::string> expectedHistory;
+        int expectedIndex;
+        const char* expectedFocus;
+        Fired fired;
+    } cases[] = {
+        // clang-format off
+        {"a removed folder behind the focus",
+         {"root", "x", "d"}, 2, nullptr, {"x"},
+         {"root", "d"}, 1, "d", {{"history", 1}, {"index", 1}}},
+        {"the focus was moved from inside the removed folder to its parent",
+         {"root", "a", "x", "y"}, 3, "root", {"x"},
+         {"root", "a", "root"}, 2, "root", {{"history", 1}, {"index", 1}}},
+        {"the parent the focus moved to was the entry before",
+         {"root", "a", "b"}, 2, "a", {"b"},
+         {"root", "a"}, 1, "a", {{"history", 1}, {"index", 1}}},
+        {"removed entries ahead of the focus",
+         {"root", "a", "x", "y"}, 1, nullptr, {"x"},
+         {"root", "a"}, 1, "a", {{"history", 1}}},
+        {"entries that become neighbours are merged",
+         {"root", "a", "x", "a", "b"}, 4, nullptr, {"x"},
+         {"root", "a", "b"}, 2, "b", {{"history", 1}, {"index", 1}}},
+        {"the root on both sides of a removed folder",
+         {"root", "x", "root", "d"}, 3, nullptr, {"x"},
+         {"root", "d"}, 1, "d", {{"history", 1}, {"index", 1}}},
+        {"several removals at once",
+         {"root", "x", "a", "b", "d", "y"}, 4, nullptr, {"x", "b"},
+         {"root", "a", "d"}, 2, "d", {{"history", 1}, {"index", 1}}},
+        {"the focus on the first entry",
+         {"root", "x", "a"}, 0, nullptr, {"x"},
+         {"root", "a"}, 0, "root", {{"history", 1}}},
+        {"a node that is still there changes nothing",
+         {"root", "a", "b", "a"}, 2, nullptr, {},
+         {"root", "a", "b", "a"}, 2, "b", {}},
+        {"a focus left on a removed folder gives way to the root",
+         {"root", "a", "x"}, 2, nullptr, {"x"},
+         {"root", "a", "root"}, 2, "root", {{"history", 1}, {"focus", 1}}},
+        // clang-format on
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileNodePtr y = folder("y", {file("y.bin", 1)});
+        FileNodePtr x = folder("x", {y});
+        FileNodePtr b = folder("b", {file("b.bin", 2)});
+        FileNodePtr a = folder("a", {b});
+        FileNodePtr d = folder("d", {file("d.bin", 4)});
+        FileNodePtr root = folder("root", {a, x, d});
+        const std::map<std::string, FileNodePtr> byName{{"root", root}, {"a", a}, {"b", b},
+                                                        {"x", x},       {"y", y}, {"d", d}};
+        const auto nodes = [&](const std::vector<std::string>& names) {
+            std::vector<FileNodePtr> out;
+            for (const std::string& name : names)
+                out.push_back(byName.at(name));
+            return out;
+        };
+
+        QuorvaViewModel m;
+        m.setRoot(root, std::nullopt, false);
+        m.setHistory(nodes(c.history));
+        m.setHistoryIndex(c.index);
+        m.setFocusedNode(byName.at(c.focusMovedTo ? c.focusMovedTo : c.history[size_t(c.index)]));
+        for (const std::string& name : c.removed)
+            TreeMutator::remove(*byName.at(name));
+        Spies spies(m);
+
+        m.pruneHistory();
+        EXPECT_EQ(ptrs(m.history()), ptrs(nodes(c.expectedHistory)));
+        EXPECT_EQ(m.historyIndex(), c.expectedIndex);
+        EXPECT_EQ(m.focusedNode(), byName.at(c.expectedFocus));
+        EXPECT_EQ(spies.take(), c.fired);
+
+        m.pruneHistory();
+        EXPECT_EQ(spies.take(), Fired{}) << "a second prune finds nothing to do";
+
+        // Walk to the oldest entry and on to the newest: every step focuses another node, and
+        // one still in the tree.
+        while (m.historyIndex() > 0) {
+            const FileNodePtr before = m.focusedNode();
+            m.goBack();
+            EXPECT_NE(m.focusedNode(), before);
+            EXPECT_TRUE(isInTree(*m.focusedNode(), *root)) << m.focusedNode()->name();
+        }
+        while (m.historyIndex() + 1 < int(m.history().size())) {
+            const FileNodePtr before = m.focusedNode();
+            m.goForward();
+            EXPECT_NE(m.focusedNode(), before);
+            EXPECT_TRUE(isInTree(*m.focusedNode(), *root)) << m.focusedNode()->name();
+        }
+    }
+}
+
+TEST(QuorvaViewModel, PruningDoesNothingWithoutARootOrAHistory) {
+    Tree t;
+    {
+        QuorvaViewModel m;
+        m.setRoot(t.root, std::nullopt, false);
+        m.focus(t.b);
+        m.clearRoot();
+        TreeMutator::remove(*t.a);
+        Spies spies(m);
+        m.pruneHistory();
+        EXPECT_EQ(spies.take(), Fired{});
+        EXPECT_EQ(ptrs(m.history()), ptrs({t.root, t.b})) << "no tree shown to prune against";
+    }
+    {
+        QuorvaViewModel m;
+        m.setRootNode(t.root);
+        Spies spies(m);
+        m.pruneHistory();
+        EXPECT_EQ(spies.take(), Fired{});
+        EXPECT_TRUE(m.history().empty());
+        EXPECT_FALSE(m.focusedNode());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ TEST(CleanupListStore, AddingPutsANodeOnOnceAndAnnouncesOnlyARealAddition) {
     EXPECT_EQ(heard.items.count(), 2);
 }
 
-TEST(CleanupListStore, RemovingKeepsTheOrderOfTheOthersAndAlwaysAnnouncesTheIds) {
+TEST(CleanupListStore, RemovingKeepsTheOrderOfTheOthersAndAnnouncesOnlyARealRemoval) {
     CleanupListStore store;
     auto top = root("/home/me");
     auto a = node("a"), b = node("b"), c = node("c"), stranger = node("stranger");
@@ -80,8 +81,9 @@ TEST(CleanupListStore, RemovingKeepsTheOrderOfTheOthersAndAlwaysAnnouncesTheIds)
     EXPECT_EQ(heard.items.count(), 1);
 
     store.remove(stranger);
-    EXPECT_EQ(heard.ids.count(), 2) << "the ids are announced also when nothing was removed";
-    EXPECT_EQ(heard.items.count(), 1) << "the items only when one left";
+    store.remove(b);
+    EXPECT_EQ(heard.ids.count(), 1) << "a node not on the list changes nothing";
+    EXPECT_EQ(heard.items.count(), 1);
     EXPECT_EQ(names(store.items()), (std::vector<std::string>{"a", "c"}));
 
     store.add(b);
@@ -89,7 +91,7 @@ TEST(CleanupListStore, RemovingKeepsTheOrderOfTheOthersAndAlwaysAnnouncesTheIds)
         << "a node added again goes last";
 }
 
-TEST(CleanupListStore, RemovingAllEmptiesTheListAndAnnouncesBothEvenWhenEmpty) {
+TEST(CleanupListStore, RemovingAllEmptiesTheListAndAnnouncesOnlyWhenItHeldSomething) {
     CleanupListStore store;
     auto top = root("/home/me");
     auto a = node("a");
@@ -101,8 +103,8 @@ TEST(CleanupListStore, RemovingAllEmptiesTheListAndAnnouncesBothEvenWhenEmpty) {
     EXPECT_TRUE(store.items().empty());
     EXPECT_TRUE(store.includedIDs().empty());
     store.removeAll();
-    EXPECT_EQ(heard.items.count(), 2);
-    EXPECT_EQ(heard.ids.count(), 2);
+    EXPECT_EQ(heard.items.count(), 1);
+    EXPECT_EQ(heard.ids.count(), 1);
 }
 
 TEST(CleanupListStore, DerivedTotalsFollowTheCloudStatusOfEachItem) {
@@ -189,8 +191,173 @@ TEST_F(RemoveItemsAtTest, TakesTheItemAtThePathAndEverythingBelowButNoSibling) {
         for (const FileNodePtr& item : store.items())
             EXPECT_TRUE(store.includedIDs().contains(item->id()));
         const bool anyRemoved = c.kept.size() < all.size();
-        EXPECT_EQ(heard.ids.count(), anyRemoved ? 1 : 0);
-        EXPECT_EQ(heard.items.count(), 1) << "the items are announced also when nothing matched";
+        EXPECT_EQ(heard.ids.count(), anyRemoved ? 1 : 0) << "one announcement for the whole sweep";
+        EXPECT_EQ(heard.items.count(), anyRemoved ? 1 : 0);
+    }
+}
+
+// Sequences of list operations, each step followed by the list it must leave and how often
+// each collection was announced. After every step the order must match, exactly the listed
+// nodes must be members, includedIDs must be the ids of items, and the totals (each node a
+// distinct power of two) must count exactly the listed nodes: a position left behind by one
+// operation shows up in a later one as the wrong item taken off or an item counted twice.
+//
+// /home/me
+//   Docs/{a, b}
+//   Music/{c}
+//   d
+//   e
+// plus "lost", a node whose tree went before its location was known, and "-", no node.
+TEST(CleanupListStore, EverySequenceOfOperationsKeepsOrderMembershipAndAnnouncementsInStep) {
+    // Each: one call per name; batch: one call with every name.
+    enum class Op { addEach, addBatch, removeEach, removeBatch, removeItems, removeAll };
+    struct Step {
+        Op op;
+        std::vector<std::string> args; // node names, or one path for removeItems
+        std::vector<std::string> expected;
+        int announced; // of each collection
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a swept item ticked and unticked again",
+         {{Op::addEach, {"a", "c", "d"}, {"a", "c", "d"}, 3},
+          {Op::removeItems, {"/home/me/Docs"}, {"c", "d"}, 1},
+          {Op::addEach, {"a"}, {"c", "d", "a"}, 1},
+          {Op::removeEach, {"a"}, {"c", "d"}, 1},
+          {Op::addEach, {"a"}, {"c", "d", "a"}, 1}}},
+        {"several swept items re-added, then the others taken off",
+         {{Op::addBatch, {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}, 1},
+          {Op::removeItems, {"/home/me/Docs"}, {"c", "d", "e"}, 1},
+          {Op::addEach, {"b", "a"}, {"c", "d", "e", "b", "a"}, 2},
+          {Op::removeEach, {"c"}, {"d", "e", "b", "a"}, 1},
+          {Op::removeEach, {"b"}, {"d", "e", "a"}, 1},
+          {Op::removeItems, {"/home/me/Music"}, {"d", "e", "a"}, 0},
+          {Op::removeEach, {"a"}, {"d", "e"}, 1},
+          {Op::removeItems, {"/home/me"}, {}, 1},
+          {Op::addEach, {"e", "a"}, {"e", "a"}, 2},
+          {Op::removeEach, {"e"}, {"a"}, 1}}},
+        {"sweeps one after another",
+         {{Op::addEach, {"d", "a", "c", "b"}, {"d", "a", "c", "b"}, 4},
+          {Op::removeItems, {"/home/me/Music"}, {"d", "a", "b"}, 1},
+          {Op::addEach, {"c"}, {"d", "a", "b", "c"}, 1},
+          {Op::removeItems, {"/home/me/Docs"}, {"d", "c"}, 1},
+          {Op::addEach, {"b"}, {"d", "c", "b"}, 1},
+          {Op::removeEach, {"d"}, {"c", "b"}, 1},
+          {Op::removeEach, {"c"}, {"b"}, 1}}},
+        {"a removed item re-added goes last",
+         {{Op::addEach, {"a", "b", "c"}, {"a", "b", "c"}, 3},
+          {Op::removeEach, {"b"}, {"a", "c"}, 1},
+          {Op::addEach, {"b", "b"}, {"a", "c", "b"}, 1},
+          {Op::removeEach, {"a"}, {"c", "b"}, 1},
+          {Op::removeEach, {"a", "-"}, {"c", "b"}, 0}}},
+        {"emptied and filled again",
+         {{Op::addEach, {"a", "b"}, {"a", "b"}, 2},
+          {Op::removeAll, {}, {}, 1},
+          {Op::removeAll, {}, {}, 0},
+          {Op::addBatch, {"b", "a"}, {"b", "a"}, 1},
+          {Op::removeEach, {"b"}, {"a"}, 1}}},
+        {"a sweep that matches nothing",
+         {{Op::addEach, {"a", "b"}, {"a", "b"}, 2},
+          {Op::removeItems, {"/elsewhere"}, {"a", "b"}, 0},
+          {Op::removeEach, {"a"}, {"b"}, 1},
+          {Op::addEach, {"a"}, {"b", "a"}, 1}}},
+        {"batches skip what is listed, repeated, refused or missing",
+         {{Op::addBatch, {"c", "a", "c", "-", "lost", "b"}, {"c", "a", "b"}, 1},
+          {Op::addBatch, {"a", "d"}, {"c", "a", "b", "d"}, 1},
+          {Op::addBatch, {"a", "b", "lost"}, {"c", "a", "b", "d"}, 0},
+          {Op::addBatch, {}, {"c", "a", "b", "d"}, 0},
+          {Op::removeBatch, {"a", "e", "-", "d", "a"}, {"c", "b"}, 1},
+          {Op::removeBatch, {"e", "lost"}, {"c", "b"}, 0},
+          {Op::removeItems, {"/home/me/Docs"}, {"c"}, 1},
+          {Op::addBatch, {"b", "a", "e"}, {"c", "b", "a", "e"}, 1},
+          {Op::removeBatch, {"c", "b"}, {"a", "e"}, 1},
+          {Op::removeBatch, {"a", "e"}, {}, 1},
+          {Op::removeBatch, {}, {}, 0}}},
+        {"a batch removal, a sweep and a batch re-add",
+         {{Op::addBatch, {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}, 1},
+          {Op::removeBatch, {"b", "d"}, {"a", "c", "e"}, 1},
+          {Op::removeItems, {"/home/me/Music"}, {"a", "e"}, 1},
+          {Op::addBatch, {"d", "c", "b"}, {"a", "e", "d", "c", "b"}, 1},
+          {Op::removeEach, {"a"}, {"e", "d", "c", "b"}, 1},
+          {Op::removeItems, {"/home/me/Docs/"}, {"e", "d", "c"}, 1},
+          {Op::removeBatch, {"c"}, {"e", "d"}, 1}}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto top = root("/home/me");
+        auto docs = node("Docs", true), music = node("Music", true);
+        std::map<std::string, FileNodePtr> byName;
+        int64_t weight = 1;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            byName[name] = node(name, false, weight, weight);
+            weight *= 2;
+        }
+        docs->adoptChildren({byName["a"], byName["b"]});
+        music->adoptChildren({byName["c"]});
+        top->adoptChildren({docs, music, byName["d"], byName["e"]});
+        {
+            auto gone = node("gone", true);
+            byName["lost"] = node("lost", false, weight, weight);
+            gone->adoptChildren({byName["lost"]});
+        }
+        const auto nodesNamed = [&](const std::vector<std::string>& names) {
+            std::vector<FileNodePtr> nodes;
+            for (const std::string& name : names)
+                nodes.push_back(name == "-" ? FileNodePtr() : byName.at(name));
+            return nodes;
+        };
+
+        CleanupListStore store;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            Announcements heard(store);
+            const std::vector<FileNodePtr> nodes =
+                step.op == Op::removeItems ? std::vector<FileNodePtr>() : nodesNamed(step.args);
+            switch (step.op) {
+            case Op::addEach:
+                for (const FileNodePtr& n : nodes)
+                    store.add(n);
+                break;
+            case Op::addBatch:
+                store.add(nodes);
+                break;
+            case Op::removeEach:
+                for (const FileNodePtr& n : nodes)
+                    store.remove(n);
+                break;
+            case Op::removeBatch:
+                store.remove(nodes);
+                break;
+            case Op::removeItems:
+                store.removeItems(step.args.at(0));
+                break;
+            case Op::removeAll:
+                store.removeAll();
+                break;
+            }
+
+            EXPECT_EQ(names(store.items()), step.expected);
+            std::unordered_set<int64_t> idsOfItems;
+            for (const FileNodePtr& item : store.items())
+                idsOfItems.insert(item->id());
+            EXPECT_EQ(store.includedIDs(), idsOfItems);
+            int64_t expectedTotal = 0;
+            for (const auto& [name, n] : byName) {
+                const bool listed =
+                    std::find(step.expected.begin(), step.expected.end(), name) != step.expected.end();
+                EXPECT_EQ(store.includedIDs().contains(n->id()), listed) << name;
+                if (listed)
+                    expectedTotal += n->logicalSize();
+            }
+            EXPECT_EQ(store.totalLogicalSize(), expectedTotal);
+            EXPECT_EQ(store.trashableAllocatedSize(), expectedTotal);
+            EXPECT_EQ(heard.ids.count(), step.announced);
+            EXPECT_EQ(heard.items.count(), step.announced);
+        }
     }
 }
 
@@ -237,6 +404,45 @@ TEST(CleanupListStore, ANodeWhoseLocationIsAlreadyLostIsRefused) {
     store.add(removed);
     ASSERT_EQ(store.items().size(), 1u);
     EXPECT_EQ(store.items().front()->url(), "/srv/gone.bin");
+}
+
+// The shape a Shift range or a header box produces: a hundred thousand rows in one call.
+// Each batch is one pass over its nodes; the test checks the result and the single
+// announcement (the cost is measured in bench/cleanup_list_bench).
+TEST(CleanupListStore, AHundredThousandItemsAddedAndRemovedInBatchesKeepTheirOrderAndAnnounceOnce) {
+    constexpr int kCount = 100'000;
+    auto top = root("/data");
+    std::vector<FileNodePtr> nodes, evens;
+    for (int i = 0; i < kCount; ++i) {
+        nodes.push_back(node(std::to_string(i), false, 1, 1));
+        if (i % 2 == 0)
+            evens.push_back(nodes.back());
+    }
+    top->adoptChildren(std::vector<FileNodePtr>(nodes));
+
+    CleanupListStore store;
+    Announcements heard(store);
+    store.add(nodes);
+    store.add(nodes);
+    ASSERT_EQ(store.items().size(), size_t(kCount));
+    EXPECT_EQ(heard.ids.count(), 1);
+    EXPECT_EQ(heard.items.count(), 1);
+
+    store.remove(evens);
+    ASSERT_EQ(store.items().size(), size_t(kCount / 2));
+    for (int k = 0; k < kCount / 2; ++k)
+        ASSERT_EQ(store.items()[k].get(), nodes[2 * k + 1].get()) << k;
+    EXPECT_EQ(store.includedIDs().size(), size_t(kCount / 2));
+    EXPECT_EQ(heard.items.count(), 2);
+
+    store.add(evens);
+    ASSERT_EQ(store.items().size(), size_t(kCount));
+    EXPECT_EQ(store.items()[kCount / 2].get(), nodes[0].get()) << "re-added ones go last, in order";
+    store.remove(nodes);
+    EXPECT_TRUE(store.items().empty());
+    EXPECT_TRUE(store.includedIDs().empty());
+    EXPECT_EQ(heard.ids.count(), 4);
+    EXPECT_EQ(heard.items.count(), 4);
 }
 
 // Removing from the front one by one is the worst case for a list that erases in place: it

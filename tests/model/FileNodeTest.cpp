@@ -1,5 +1,7 @@
 #include "model/FileNode.h"
 
+#include "model/TreeMutator.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,6 +11,18 @@ namespace {
 
 FileNodePtr makeNode(std::string_view name, bool dir = false, int64_t logical = 0, int64_t allocated = 0) {
     return FileNode::create({.name = name, .isDirectory = dir, .logicalSize = logical, .allocatedSize = allocated});
+}
+
+// Hangs a chain of `depth` folders, one inside the other, below `top`; returns the deepest.
+FileNodePtr growChain(FileNode& top, int depth) {
+    FileNode* cursor = &top;
+    for (int i = 0; i < depth; ++i) {
+        auto next = makeNode("d", true);
+        FileNode* raw = next.get();
+        cursor->adoptChildren({std::move(next)});
+        cursor = raw;
+    }
+    return FileNodePtr(cursor);
 }
 
 TEST(FileNode, IdsRiseAcrossNodesAndAreNeverReused) {
@@ -35,6 +49,41 @@ TEST(FileNode, KindLabelComesFromTheExtension) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(makeNode(c.name, c.dir)->kindLabel(), c.label) << c.name;
+}
+
+TEST(FileNode, PathExtensionIsTheTextAfterTheLastDotAsWritten) {
+    struct Case {
+        std::string_view name;
+        std::string_view extension;
+    } cases[] = {
+        {"notes.txt", "txt"},
+        {"archive.tar.gz", "gz"},
+        {"Photo.JPEG", "JPEG"}, // as written; callers pick the case
+        {"README", ""},
+        {".bashrc", ""}, // a hidden name, not an extension
+        {".config.json", "json"},
+        {"file.", ""},
+        {"a.b.", ""},
+        {".", ""},
+        {"..", ""},
+        {"", ""},
+        {"a..b", "b"},
+        {"backup.zip", "zip"},                // whatever the node is: folders are the callers' business
+        {"caf\xc3\xa9.\xff\xfe", "\xff\xfe"}, // raw bytes kept
+        {"r\xc3\xa9sum\xc3\xa9.p\xc3\xa4ge", "p\xc3\xa4ge"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathExtension(c.name), c.extension) << c.name;
+        // The kind label is the same rule upper-cased.
+        const std::string expectedLabel = c.extension.empty() ? "File" : [&] {
+            std::string upper(c.extension);
+            for (char& ch : upper)
+                if (ch >= 'a' && ch <= 'z')
+                    ch = char(ch - 'a' + 'A');
+            return upper;
+        }();
+        EXPECT_EQ(makeNode(c.name)->kindLabel(), expectedLabel) << c.name;
+    }
 }
 
 TEST(FileNode, UrlIsBuiltFromTheParentChainAndCachedOnTheWay) {
@@ -92,14 +141,7 @@ TEST(FileNode, RemoveChildUsesIdentityAndKeepsOrder) {
 TEST(FileNode, FreeingADeepChainDoesNotRecurse) {
     // Deeper than any stack could take with one frame per level.
     FileNodePtr top = makeNode("top", true);
-    FileNode* cursor = top.get();
-    for (int i = 0; i < 1'000'000; ++i) {
-        auto next = makeNode("d", true);
-        FileNode* raw = next.get();
-        cursor->adoptChildren({std::move(next)});
-        cursor = raw;
-    }
-    FileNodePtr leaf(cursor);
+    FileNodePtr leaf = growChain(*top, 1'000'000);
     top.reset();
     EXPECT_FALSE(leaf->parent());
 }
@@ -119,6 +161,69 @@ TEST(FileNode, ParentReadsStaySafeWhileAnotherThreadFreesTheTree) {
         for (auto& h : held)
             EXPECT_FALSE(h->parent());
     }
+}
+
+// root
+//   docs/
+//     a.txt
+//     old/
+//       b.txt
+//   c.txt
+TEST(FileNode, IsInTreeFollowsTheParentChainToTheRootItself) {
+    auto root = makeNode("root", true), docs = makeNode("docs", true), old = makeNode("old", true);
+    auto a = makeNode("a.txt"), b = makeNode("b.txt"), c = makeNode("c.txt");
+    old->adoptChildren({b});
+    docs->adoptChildren({a, old});
+    root->adoptChildren({docs, c});
+    auto otherRoot = makeNode("root", true); // same name, another tree
+    auto stranger = makeNode("a.txt");
+    otherRoot->adoptChildren({stranger});
+
+    {
+        struct Case {
+            const char* what;
+            FileNodePtr node;
+            FileNodePtr root;
+            bool inTree;
+        } before[] = {
+            {"the root itself", root, root, true},
+            {"a child", c, root, true},
+            {"a grandchild", a, root, true},
+            {"two levels down", b, root, true},
+            {"below a folder given as the root", b, docs, true},
+            {"an ancestor of the given root", docs, old, false},
+            {"a node of another tree", stranger, root, false},
+            {"the root of another tree", otherRoot, root, false},
+        };
+        for (const Case& k : before)
+            EXPECT_EQ(isInTree(*k.node, *k.root), k.inTree) << k.what;
+    }
+
+    // Taken out of the tree by a file operation: the parent no longer lists it, its parent
+    // link is cleared, and what lies below it goes with it.
+    TreeMutator::remove(*old);
+    EXPECT_FALSE(isInTree(*old, *root));
+    EXPECT_FALSE(isInTree(*b, *root)) << "below a removed folder";
+    EXPECT_TRUE(isInTree(*b, *old)) << "still in the removed subtree's own tree";
+    EXPECT_TRUE(isInTree(*a, *root)) << "its sibling stays";
+
+    // A tree that was freed, as on a rescan: its nodes' parents read none.
+    root.reset();
+    docs.reset();
+    auto replacement = makeNode("root", true);
+    EXPECT_FALSE(a->parent());
+    EXPECT_FALSE(isInTree(*a, *replacement));
+    EXPECT_FALSE(isInTree(*c, *replacement));
+}
+
+TEST(FileNode, IsInTreeWalksAChainOfTwoHundredThousandLevels) {
+    FileNodePtr top = makeNode("top", true);
+    const FileNodePtr leaf = growChain(*top, 200'000);
+    const FileNodePtr firstLevel = top->children()[0];
+    EXPECT_TRUE(isInTree(*leaf, *top));
+    EXPECT_TRUE(isInTree(*leaf, *firstLevel));
+    EXPECT_FALSE(isInTree(*firstLevel, *leaf));
+    EXPECT_FALSE(isInTree(*leaf, *makeNode("elsewhere", true)));
 }
 
 TEST(FileNode, SharesStorageStartsFalse) {
