@@ -23,9 +23,13 @@ std::atomic<int64_t> gNodeCounter{0};
 constexpr size_t kStripeCount = 64;
 std::mutex gParentStripes[kStripeCount];
 
-size_t stripeIndex(const FileNode* node) { return (reinterpret_cast<uintptr_t>(node) >> 4) % kStripeCount; }
+size_t stripeIndex(const FileNode* node) {
+    return (reinterpret_cast<uintptr_t>(node) >> 4) % kStripeCount;
+}
 
-std::mutex& stripeFor(const FileNode* node) { return gParentStripes[stripeIndex(node)]; }
+std::mutex& stripeFor(const FileNode* node) {
+    return gParentStripes[stripeIndex(node)];
+}
 
 // Cached locations, kept beside the nodes: a tree of a million nodes has a handful of
 // them (its root, nodes shown or listed for cleanup), so a pointer in every node would
@@ -52,7 +56,9 @@ int64_t nextID() {
     }
 }
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 } // namespace
 
@@ -202,23 +208,60 @@ void FileNode::setParent(FileNode* parent) {
     parent_ = parent;
 }
 
-std::string FileNode::url() const {
-    if (hasCachedUrl()) {
-        UrlStripe& stripe = urlStripeFor(this);
-        std::lock_guard lock(stripe.mutex);
-        auto it = stripe.urls.find(this);
-        if (it != stripe.urls.end())
-            return it->second;
-    }
-    FileNodePtr p = parent();
-    if (!p)
-        return joinPath("/", name());
-    std::string built = joinPath(p->url(), name());
-    storeUrl(built);
-    return built;
+std::optional<std::string> FileNode::cachedUrl() const {
+    if (!hasCachedUrl())
+        return std::nullopt;
+    UrlStripe& stripe = urlStripeFor(this);
+    std::lock_guard lock(stripe.mutex);
+    auto it = stripe.urls.find(this);
+    if (it == stripe.urls.end())
+        return std::nullopt;
+    return it->second;
 }
 
-void FileNode::cacheUrl(std::string_view path) { storeUrl(std::string(path)); }
+std::string FileNode::url() const {
+    if (std::optional<std::string> cached = cachedUrl())
+        return *std::move(cached);
+    // A loop, not recursion: a tree can be nested deeper than the stack could follow.
+    // `chain` runs from this node up to the last one whose location is not known yet.
+    std::vector<const FileNode*> chain{this};
+    std::vector<FileNodePtr> keepAlive;
+    std::string path;
+    bool anchored = false;
+    for (;;) {
+        FileNodePtr p = chain.back()->parent();
+        if (!p)
+            break;
+        if (std::optional<std::string> known = p->cachedUrl()) {
+            path = *std::move(known);
+            anchored = true;
+            break;
+        }
+        chain.push_back(p.get());
+        keepAlive.push_back(std::move(p));
+    }
+    size_t level = chain.size();
+    if (!anchored) {
+        // The chain ends at a node with neither parent nor known location: "/" + name,
+        // which is a guess and so is not kept.
+        --level;
+        path = joinPath("/", chain[level]->name());
+    }
+    while (level-- > 0) {
+        if (path.empty() || path.back() != '/')
+            path.push_back('/');
+        path.append(chain[level]->name());
+        // Ancestors' locations speed up their other descendants; past the longest path
+        // the system accepts they would only cost memory (quadratic in the depth).
+        if (level == 0 || path.size() <= kMaxCachedAncestorPathLength)
+            chain[level]->storeUrl(path);
+    }
+    return path;
+}
+
+void FileNode::cacheUrl(std::string_view path) {
+    storeUrl(std::string(path));
+}
 
 void FileNode::storeUrl(std::string path) const {
     UrlStripe& stripe = urlStripeFor(this);
@@ -227,7 +270,9 @@ void FileNode::storeUrl(std::string path) const {
     atomicFlags_.fetch_or(kHasUrl, std::memory_order_acq_rel);
 }
 
-int64_t FileNode::lastIssuedID() { return gNodeCounter.load(); }
+int64_t FileNode::lastIssuedID() {
+    return gNodeCounter.load();
+}
 
 void FileNode::destroy(FileNode* node) {
     // Freeing a tree walks it with an explicit list instead of recursion, so a tree

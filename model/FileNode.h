@@ -98,6 +98,8 @@ public:
     // The node's absolute location as raw path bytes. Built from the parent chain and
     // cached on first read; a node with no parent and nothing cached answers "/" + name.
     std::string url() const;
+    // The location stored on this node itself, if any.
+    std::optional<std::string> cachedUrl() const;
     bool hasCachedUrl() const { return atomicFlags_.load(std::memory_order_acquire) & kHasUrl; }
     void cacheUrl(std::string_view path);
 
@@ -114,6 +116,7 @@ private:
     enum : uint8_t { kDirectory = 1, kHidden = 2, kRestricted = 4, kHasDate = 8, kCloudShift = 4 };
     // Bits of atomicFlags_, which other threads may touch while the owner reads.
     enum : uint8_t { kSharesStorage = 1, kHasUrl = 2 };
+    static constexpr size_t kMaxCachedAncestorPathLength = 4096;
 
     struct ChildBlock;
 
@@ -122,7 +125,9 @@ private:
     void setFlag(uint8_t bit, bool v) { flags_ = v ? uint8_t(flags_ | bit) : uint8_t(flags_ & ~bit); }
     // Folders carry one extra word behind the object for their children; files, most of
     // a tree, do not pay for it. The name's bytes follow.
-    ChildBlock*& childSlot() const { return *reinterpret_cast<ChildBlock**>(const_cast<FileNode*>(this) + 1); }
+    ChildBlock*& childSlot() const {
+        return *reinterpret_cast<ChildBlock**>(const_cast<FileNode*>(this) + 1);
+    }
     ChildBlock* childBlock() const { return isDirectory() ? childSlot() : nullptr; }
     const char* nameBytes() const {
         return reinterpret_cast<const char*>(this + 1) + (isDirectory() ? sizeof(ChildBlock*) : 0);

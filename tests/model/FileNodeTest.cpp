@@ -10,7 +10,8 @@ namespace qv {
 namespace {
 
 FileNodePtr makeNode(std::string_view name, bool dir = false, int64_t logical = 0, int64_t allocated = 0) {
-    return FileNode::create({.name = name, .isDirectory = dir, .logicalSize = logical, .allocatedSize = allocated});
+    return FileNode::create(
+        {.name = name, .isDirectory = dir, .logicalSize = logical, .allocatedSize = allocated});
 }
 
 // Hangs a chain of `depth` folders, one inside the other, below `top`; returns the deepest.
@@ -42,9 +43,12 @@ TEST(FileNode, KindLabelComesFromTheExtension) {
         bool dir;
         const char* label;
     } cases[] = {
-        {"Photos.photoslibrary", true, "Folder"}, {"README", false, "File"},
-        {"notes.txt", false, "TXT"},             {"archive.tar.gz", false, "GZ"},
-        {"photo.jpeg", false, "JPEG"},           {".profile", false, "File"},
+        {"Photos.photoslibrary", true, "Folder"},
+        {"README", false, "File"},
+        {"notes.txt", false, "TXT"},
+        {"archive.tar.gz", false, "GZ"},
+        {"photo.jpeg", false, "JPEG"},
+        {".profile", false, "File"},
         {"trailing.", false, "File"},
     };
     for (const auto& c : cases)
@@ -96,6 +100,16 @@ TEST(FileNode, UrlIsBuiltFromTheParentChainAndCachedOnTheWay) {
     EXPECT_EQ(file->url(), "/home/me/Documents/a.txt");
     EXPECT_TRUE(docs->hasCachedUrl());
     EXPECT_EQ(docs->url(), "/home/me/Documents");
+}
+
+TEST(FileNode, UrlOfANodeTwoHundredThousandLevelsDownIsBuiltWithoutRecursion) {
+    auto top = FileNode::create({.name = "top", .isDirectory = true, .cachedUrl = "/top"});
+    const FileNodePtr leaf = growChain(*top, 200'000);
+    std::string expected = "/top";
+    for (int i = 0; i < 200'000; ++i)
+        expected += "/d";
+    EXPECT_EQ(leaf->url(), expected);
+    EXPECT_EQ(top->children()[0]->url(), "/top/d");
 }
 
 TEST(FileNode, UrlOfTheFileSystemRootHasOneSeparator) {
