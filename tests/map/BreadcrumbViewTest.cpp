@@ -1,5 +1,6 @@
 #include "map/BreadcrumbView.h"
 #include "LayoutTestTree.h"
+#include "TestPalette.h"
 #include "map/QuorvaViewModel.h"
 
 #include <QAbstractButton>
@@ -154,18 +155,6 @@ TEST_F(BreadcrumbViewTest, ClearingTheMapEmptiesTheStrip) {
     EXPECT_TRUE(canGoBack());
 }
 
-QPalette barPalette(QColor window, QColor text, QColor accent) {
-    QPalette p = QApplication::palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(g, QPalette::Window, window);
-        p.setColor(g, QPalette::WindowText, text);
-        p.setColor(g, QPalette::Button, window);
-        p.setColor(g, QPalette::ButtonText, text);
-        p.setColor(g, QPalette::Highlight, accent);
-    }
-    return p;
-}
-
 double distance(const QColor& a, const QColor& b) {
     return std::hypot(a.redF() - b.redF(), a.greenF() - b.greenF(), a.blueF() - b.blueF());
 }
@@ -185,18 +174,14 @@ QColor strongestInk(const QImage& image, const QRect& area, const QColor& backgr
 // A switch between light and dark (or of the accent colour) reaches crumbs that exist
 // already: the focused crumb's text used to stay black on the dark bar.
 TEST_F(BreadcrumbViewTest, CrumbColoursFollowAnApplicationPaletteSwitch) {
-    // The application palette is shared by every test that follows.
-    struct RestorePalette {
-        QPalette saved = QApplication::palette();
-        ~RestorePalette() { QApplication::setPalette(saved); }
-    } restore;
+    test::RestoreApplicationPalette restore;
     struct Theme {
         const char* name;
         QPalette palette;
     } themes[] = {
-        {"light", barPalette(QColor(236, 236, 236), QColor(20, 20, 20), QColor(10, 100, 216))},
-        {"dark", barPalette(QColor(40, 40, 40), QColor(235, 235, 235), QColor(255, 159, 10))},
-        {"light again", barPalette(QColor(236, 236, 236), QColor(20, 20, 20), QColor(10, 100, 216))},
+        {"light", test::lightTestPalette()},
+        {"dark", test::darkTestPalette()},
+        {"light again", test::lightTestPalette()},
     };
     model.setRoot(root, std::nullopt, false);
     model.focus(projects);
