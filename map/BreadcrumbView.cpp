@@ -140,7 +140,9 @@ protected:
 namespace breadcrumb_detail {
 
 // One crumb: a bezel-less, one-line text button holding the node it focuses. Its text
-// colour is kept in the button's own palette (ButtonText) so it can be read back.
+// colour is a palette role (the text colour for the focused crumb, the accent for the
+// others) looked up when it paints, so a switch between light and dark, or of the
+// accent colour, reaches crumbs that already exist.
 class CrumbButton : public QAbstractButton {
 public:
     explicit CrumbButton(QWidget* parent) : QAbstractButton(parent) {
@@ -149,15 +151,13 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
-    void configure(FileNodePtr node, const QString& title, const QColor& color) {
+    void configure(FileNodePtr node, const QString& title, bool isFocused) {
         node_ = std::move(node);
         if (title != text()) {
             setText(title);
             updateGeometry();
         }
-        QPalette pal = palette();
-        pal.setColor(QPalette::ButtonText, color);
-        setPalette(pal);
+        setForegroundRole(isFocused ? QPalette::WindowText : QPalette::Highlight);
         update();
     }
     void forget() { node_.reset(); }
@@ -172,7 +172,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QColor color = palette().color(QPalette::ButtonText);
+        // The active group's colours, so the crumbs keep their look in a window in the
+        // background.
+        QColor color = palette().color(QPalette::Active, foregroundRole());
         if (isDown())
             color.setAlphaF(0.6f);
         p.setPen(color);
@@ -301,12 +303,10 @@ void BreadcrumbView::rebuildCrumbs() {
         chevrons_.push_back(chevron);
     }
 
-    const QColor primary = palette().color(QPalette::Active, QPalette::WindowText);
-    const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
     const FileNodePtr& focused = viewModel_->focusedNode();
     for (size_t i = 0; i < crumbs_.size(); ++i) {
         if (i < path.size()) {
-            crumbs_[i]->configure(path[i], crumbTitle(*path[i], i), path[i] == focused ? primary : accent);
+            crumbs_[i]->configure(path[i], crumbTitle(*path[i], i), path[i] == focused);
             crumbs_[i]->setVisible(true);
             chevrons_[i]->setVisible(i + 1 < path.size());
         } else {

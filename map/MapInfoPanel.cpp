@@ -34,18 +34,33 @@ QFont withTabularDigits(QFont font) {
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, const QFont& font, Tone tone) {
-    auto* label = new QLabel(text, parent);
+// A line of the card in one of its tones: the text colour, fainter for the quieter
+// lines. The tone is kept rather than the colour, so the card can apply it again when
+// the palette changes (a switch between light and dark) while it is open.
+class ToneLabel : public QLabel {
+public:
+    ToneLabel(const QString& text, QWidget* card, Tone tone) : QLabel(text, card), tone_(tone) {
+        applyTone(card->palette().color(QPalette::WindowText));
+    }
+
+    void applyTone(QColor color) {
+        if (tone_ == Tone::secondary)
+            color.setAlphaF(0.55f);
+        else if (tone_ == Tone::tertiary)
+            color.setAlphaF(0.35f);
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, color);
+        setPalette(pal);
+    }
+
+private:
+    Tone tone_;
+};
+
+QLabel* makeLabel(QWidget* card, const QString& text, const QFont& font, Tone tone) {
+    auto* label = new ToneLabel(text, card, tone);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    QColor color = parent->palette().color(QPalette::WindowText);
-    if (tone == Tone::secondary)
-        color.setAlphaF(0.55f);
-    else if (tone == Tone::tertiary)
-        color.setAlphaF(0.35f);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
@@ -145,6 +160,16 @@ void MapInfoPanel::paintEvent(QPaintEvent*) {
     rim.setAlphaF(0.12f);
     painter.setPen(QPen(rim, 0.75));
     painter.drawPath(path);
+}
+
+void MapInfoPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    const QColor text = palette().color(QPalette::WindowText);
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (auto* toned = dynamic_cast<ToneLabel*>(label))
+            toned->applyTone(text);
 }
 
 void MapInfoPanel::mousePressEvent(QMouseEvent* event) {

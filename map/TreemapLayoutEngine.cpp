@@ -44,6 +44,22 @@ Item hiddenItem(const FileNode& focused, int64_t size) {
     return item;
 }
 
+// The order in which `items` are placed: largest first, equal sizes in item order. The
+// first `sortedCount` items (the children) are already in that order; the few summaries
+// after them are merged in.
+std::vector<size_t> placementOrder(const std::vector<Item>& items, size_t sortedCount) {
+    std::vector<size_t> order(sortedCount);
+    for (size_t k = 0; k < sortedCount; ++k)
+        order[k] = k;
+    for (size_t k = sortedCount; k < items.size(); ++k) {
+        const int64_t size = items[k].size;
+        const auto at =
+            std::partition_point(order.begin(), order.end(), [&](size_t j) { return items[j].size >= size; });
+        order.insert(at, k);
+    }
+    return order;
+}
+
 // Worst aspect ratio of a row with area sum s, smallest area m and largest area M laid
 // along a side of length `side`.
 double worstRatio(double s, double m, double M, double side) {
@@ -204,6 +220,7 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
 
     Items built;
     std::vector<Item>& items = built.items;
+    size_t nodeItemCount = 0; // the children lead the items, largest first
     if (volumeContext) {
         const SpaceAccounting& acc = volumeContext->accounting;
         sortLargestFirst(entries);
@@ -217,6 +234,7 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
             item.cloudStatus = entries[k].node->cloudStatus();
             items.push_back(item);
         }
+        nodeItemCount = items.size();
         if (drawsHidden)
             items.push_back(hiddenItem(focused, hiddenSum));
         const int64_t inaccessible =
@@ -254,6 +272,7 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
             item.cloudStatus = visible[k].node->cloudStatus();
             items.push_back(item);
         }
+        nodeItemCount = items.size();
         if (smallerSum >= 1) {
             Item item = summaryItem(focused, smallerSum);
             item.isGroupedSmallerObjects = true;
@@ -272,11 +291,21 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
     if (total < 1)
         return out;
 
+    // Squarified rows hold only while the areas come largest first: a small rectangle
+    // that opens a row along a long side takes in the larger ones after it and is left
+    // a strip too thin to see or click. The children come sorted, but the summaries
+    // after them need not be smaller (at a volume root the inaccessible and free space
+    // usually dwarf the hidden items), so they are placed where their size puts them.
+    // The segments keep the item order.
+    const std::vector<size_t> placement = placementOrder(items, nodeItemCount);
     const double scale = rect.width() * rect.height() / double(total);
     std::vector<double> areas(items.size());
     for (size_t k = 0; k < items.size(); ++k)
-        areas[k] = scale * double(items[k].size);
-    const std::vector<QRectF> rects = squarify(areas, rect, style.treemapGap);
+        areas[k] = scale * double(items[placement[k]].size);
+    const std::vector<QRectF> placed = squarify(areas, rect, style.treemapGap);
+    std::vector<QRectF> rects(items.size());
+    for (size_t k = 0; k < items.size(); ++k)
+        rects[placement[k]] = placed[k];
 
     out.reserve(items.size());
     for (size_t k = 0; k < items.size(); ++k) {

@@ -16,6 +16,11 @@ namespace qv {
 // root, a child whose share cannot outgrow the gap (area at most treemapGap²) is
 // counted into the smaller-objects rectangle instead of becoming an invisible sliver;
 // so only the children that can be seen are sorted, however many the folder holds.
+//
+// The segments come in item order (children largest first, then smaller objects,
+// hidden items, inaccessible and free space), but the rectangles are placed largest
+// first, as the squarified rows need: a summary placed before larger ones would be
+// squeezed into a strip along a whole side.
 class TreemapLayoutEngine final : public QuorvaLayoutEngine {
 public:
     using QuorvaLayoutEngine::QuorvaLayoutEngine;

@@ -1,11 +1,15 @@
 #include "map/BreadcrumbView.h"
 #include "LayoutTestTree.h"
+#include "TestPalette.h"
 #include "map/QuorvaViewModel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,7 +55,7 @@ protected:
         const QColor primary = bar.palette().color(QPalette::Active, QPalette::WindowText);
         std::vector<Crumb> out;
         for (QAbstractButton* b : shownCrumbs())
-            out.push_back({b->text(), b->palette().color(QPalette::ButtonText) == primary});
+            out.push_back({b->text(), b->palette().color(QPalette::Active, b->foregroundRole()) == primary});
         return out;
     }
 
@@ -149,6 +153,68 @@ TEST_F(BreadcrumbViewTest, ClearingTheMapEmptiesTheStrip) {
     EXPECT_EQ(shownChevrons(), 0);
     // The history stays, so the arrows still follow it.
     EXPECT_TRUE(canGoBack());
+}
+
+double distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.redF() - b.redF(), a.greenF() - b.greenF(), a.blueF() - b.blueF());
+}
+
+// The pixel of `area` that stands out most from `background`: the core of the text.
+QColor strongestInk(const QImage& image, const QRect& area, const QColor& background) {
+    QColor best = background;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (distance(c, background) > distance(best, background))
+                best = c;
+        }
+    return best;
+}
+
+// A switch between light and dark (or of the accent colour) reaches crumbs that exist
+// already: the focused crumb's text used to stay black on the dark bar.
+TEST_F(BreadcrumbViewTest, CrumbColoursFollowAnApplicationPaletteSwitch) {
+    test::RestoreApplicationPalette restore;
+    struct Theme {
+        const char* name;
+        QPalette palette;
+    } themes[] = {
+        {"light", test::lightTestPalette()},
+        {"dark", test::darkTestPalette()},
+        {"light again", test::lightTestPalette()},
+    };
+    model.setRoot(root, std::nullopt, false);
+    model.focus(projects);
+    bar.resize(480, 32);
+    bar.show();
+
+    const QPalette* previous = nullptr;
+    for (const Theme& theme : themes) {
+        SCOPED_TRACE(theme.name);
+        QApplication::setPalette(theme.palette);
+        QCoreApplication::processEvents();
+        const std::vector<QAbstractButton*> shown = shownCrumbs();
+        ASSERT_EQ(shown.size(), 2u);
+        const QImage image = bar.grab().toImage();
+        const QColor window = theme.palette.color(QPalette::Window);
+        struct Expected {
+            QAbstractButton* crumb;
+            QPalette::ColorRole role; // the accent for "root", the text colour for the focused crumb
+        } expected[] = {{shown[0], QPalette::Highlight}, {shown[1], QPalette::WindowText}};
+        for (const Expected& e : expected) {
+            const QRect area(e.crumb->mapTo(&bar, QPoint(0, 0)), e.crumb->size());
+            const QColor ink = strongestInk(image, area, window);
+            const QColor want = theme.palette.color(e.role);
+            EXPECT_GT(distance(ink, window), 0.3) << e.crumb->text().toStdString() << " is drawn";
+            EXPECT_LT(distance(ink, want), 0.25)
+                << e.crumb->text().toStdString() << " drawn in " << ink.name().toStdString() << ", not "
+                << want.name().toStdString();
+            if (previous) {
+                EXPECT_LT(distance(ink, want), distance(ink, previous->color(e.role)));
+            }
+        }
+        previous = &theme.palette;
+    }
 }
 
 TEST(BreadcrumbTitle, NameOrFullPathForAnUnnamedFirstCrumb) {

@@ -1,5 +1,6 @@
 #include "LayoutTestTree.h"
 #include "map/DisplayChild.h"
+#include "map/MapHitTest.h"
 #include "map/TreemapLayoutEngine.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,53 @@ TEST(TreemapLayout, VolumeRootEndsWithInaccessibleAndFreeSpace) {
     auto noFree = treemap(root, QRectF(0, 0, 800, 600), ctx);
     ASSERT_EQ(noFree.size(), 17u);
     EXPECT_TRUE(noFree.back().isInaccessibleSpace);
+}
+
+// At a volume root the inaccessible and free space follow the children and the hidden
+// items, however large they are. Placed in that order, a run of tiny children opened a
+// row along the whole side, the hidden items and the space after them joined it, and
+// the hidden-items rectangle was left a strip too thin to see or click.
+TEST(TreemapLayout, VolumeRootGivesTheHiddenItemsAnOpenableRectangle) {
+    std::vector<FileNodePtr> children{folder("Photos", {file("a.jpg", 30'000'000)}),
+                                      folder("Music", {file("b.flac", 15'000'000)}),
+                                      folder("Documents", {file("c.pdf", 8'000'000)}),
+                                      file("notes.db", 2'000'000), file("misc.zip", 1'000'000)};
+    for (int i = 0; i < 25; ++i)
+        children.push_back(file("tiny" + std::to_string(i), 100));
+    for (int i = 0; i < 20; ++i)
+        children.push_back(file("._" + std::to_string(i), 30'000, true)); // 600 kB of hidden items
+    auto root = folder("", children);
+    const int64_t enumerated = root->allocatedSize();
+    struct Case {
+        QRectF rect;
+        bool showFree;
+    } cases[] = {
+        {QRectF(12, 12, 776, 576), true},  {QRectF(12, 12, 776, 576), false},
+        {QRectF(12, 12, 1076, 500), true}, {QRectF(12, 12, 1076, 500), false},
+        {QRectF(12, 12, 400, 700), true},  {QRectF(12, 12, 400, 700), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rect.width() << "x" << c.rect.height() << " free " << c.showFree);
+        VolumeContext ctx{{.volumeTotalCapacity = 100'000'000,
+                           .volumeAvailableCapacity = 40'000'000,
+                           .enumeratedAllocatedSize = enumerated},
+                          c.showFree};
+        auto segs = treemap(root, c.rect, ctx);
+        expectSound(segs);
+        auto hidden =
+            std::find_if(segs.begin(), segs.end(), [](const MapSegment& s) { return s.isHiddenAggregate; });
+        ASSERT_NE(hidden, segs.end());
+        EXPECT_EQ(hidden->aggregateSize, 600'000);
+        EXPECT_EQ(segs.back().isFreeSpace, c.showFree) << "the segments keep their order";
+        const QRectF& r = *hidden->rect;
+        EXPECT_EQ(treemapSegmentAt(segs, r.center()), &*hidden);
+        // Its whole share of the area, in a shape that can be pointed at.
+        const double g = kMapStyle.treemapGap;
+        const double share = c.rect.width() * c.rect.height() * 600'000 / (c.showFree ? 100e6 : 60e6);
+        EXPECT_NEAR((r.width() + g) * (r.height() + g), share, 1e-6 * share);
+        EXPECT_GE(std::min(r.width(), r.height()) + g, std::sqrt(share) / 3);
+    }
 }
 
 // Zero-byte children at threshold 0 used to become rectangles of width -treemapGap
