@@ -185,6 +185,9 @@ TEST(FileTransfer, CopiesKeepLinksPipesDevicesModesAndTimesAndNeverOpenAPipe) {
             ASSERT_TRUE(alone.succeeded) << single << ": " << alone.message;
             EXPECT_EQ(snapshot(dir / (std::string("to/") + single)), item) << single;
         }
+        // Without root, the fixture can't be removed through read-only folders.
+        ::chmod((dir / "tree/readonly").c_str(), 0755);
+        ::chmod((dir / "to/tree/readonly").c_str(), 0755);
     }
 }
 
