@@ -1,0 +1,506 @@
+// The cleanup operations over a file layer that only records: what reaches the disk, and
+// what the tree, the map, the cleanup list, the panels and the alert look like afterwards.
+
+#include "AppTestSupport.h"
+
+#include "app/CleanupOperations.h"
+#include "filelist/FileListViewModel.h"
+#include "map/QuorvaViewModel.h"
+#include "model/CleanupListStore.h"
+#include "model/SettingsStore.h"
+#include "model/TreeMutator.h"
+#include "panels/BiggestFilesViewModel.h"
+#include "panels/CategoriesViewModel.h"
+#include "support/EventLoopWait.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::FakeFileOperations;
+using test::ItemSpec;
+using test::TestTree;
+
+constexpr int64_t kMiB = 1024 * 1024;
+constexpr int64_t kGiB = 1024 * kMiB;
+
+std::vector<ItemSpec> fixtureItems() {
+    return {
+        {.path = "a/a1", .size = 1 * kMiB},
+        {.path = "a/a2", .size = 2 * kMiB},
+        {.path = "a/deep/d1", .size = 1024},
+        {.path = "b", .size = 3 * kMiB},
+        {.path = "c", .size = 600 * kMiB},
+        {.path = "e", .size = 600 * kMiB},
+        {.path = "s", .size = 4 * kMiB, .allocated = 0, .sharesStorage = true},
+        {.path = "cloud/dl", .size = 5 * kMiB, .cloud = CloudStatus::cloudDownloaded},
+        {.path = "cloud/ph", .size = 4 * kMiB, .allocated = 0, .cloud = CloudStatus::cloudPlaceholder},
+    };
+}
+
+ChosenFolder chosen(std::string path) {
+    return {ChosenFolder::Outcome::chosen, std::move(path), {}};
+}
+
+class CleanupOperationsTest : public ::testing::Test {
+protected:
+    CleanupOperationsTest()
+        : settings(temp.filePath(QStringLiteral("settings.ini"))),
+          operations({&map, &list, &settings, &fileList, &biggest, &categories,
+                      [this](const FileNode& root) { return heldRoot && &root == heldRoot.get(); }},
+                     &files, [this](const FolderRequest& request) {
+                         lastRequest = request;
+                         ++chooserCalls;
+                         if (duringChooser)
+                             duringChooser();
+                         return chooserAnswer;
+                     }) {
+        map.setRoot(tree.root(), SpaceAccounting{.enumeratedAllocatedSize = tree.root()->allocatedSize()},
+                    false);
+    }
+
+    void listItems(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths)
+            list.add(tree[path]);
+    }
+
+    std::vector<std::string> listedPaths() const {
+        std::vector<std::string> result;
+        for (const FileNodePtr& node : list.items())
+            result.push_back(node->url().substr(tree.rootPath().size() + 1));
+        return result;
+    }
+
+    std::vector<std::string> calledPaths() const {
+        std::vector<std::string> result;
+        for (const auto& call : files.calls)
+            result.push_back(call.path.substr(tree.rootPath().size() + 1));
+        return result;
+    }
+
+    bool inTree(const std::string& path) const { return isInTree(*tree[path], *tree.root()); }
+
+    QTemporaryDir temp;
+    TestTree tree{"/fake/r", fixtureItems()};
+    QuorvaViewModel map;
+    CleanupListStore list;
+    SettingsStore settings;
+    FileListViewModel fileList;
+    BiggestFilesViewModel biggest;
+    CategoriesViewModel categories;
+    FakeFileOperations files;
+    ChosenFolder chooserAnswer = chosen("/dest");
+    std::function<void()> duringChooser;
+    FolderRequest lastRequest;
+    int chooserCalls = 0;
+    // A tree the window holds besides the one on screen (a cached scan).
+    FileNodePtr heldRoot;
+    CleanupOperations operations;
+};
+
+// One operation on the cleanup list from start to end.
+enum class Operation { trash, move, copy, evict };
+
+struct OperationCase {
+    const char* name;
+    Operation operation;
+    std::vector<std::string> listed;
+    std::set<std::string> failing;
+    std::string focusBefore; // "" for the root
+    std::vector<std::string> expectedCalls;
+    std::vector<std::string> expectedGone;
+    std::vector<std::string> expectedListed;
+    std::string expectedFocus;
+    std::vector<std::string> expectedAlertNames;
+    std::optional<int64_t> expectedBanner;
+};
+
+void PrintTo(const OperationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CleanupOperationTable : public CleanupOperationsTest,
+                              public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(CleanupOperationTable, ActsOnceOnEachOutermostItemAndKeepsEverythingInStep) {
+    const OperationCase& c = GetParam();
+    files.failing.clear();
+    for (const std::string& path : c.failing)
+        files.failing.insert(tree.pathOf(path));
+    listItems(c.listed);
+    if (!c.focusBefore.empty())
+        map.focus(tree[c.focusBefore]);
+    const int64_t rootAllocatedBefore = tree.root()->allocatedSize();
+
+    QSignalSpy rebuilds(&fileList, &FileListViewModel::rowsChanged);
+    QSignalSpy biggestRefreshes(&biggest, &BiggestFilesViewModel::entriesChanged);
+    QSignalSpy categoryRefreshes(&categories, &CategoriesViewModel::summariesChanged);
+    QSignalSpy revisions(&map, &QuorvaViewModel::treeRevisionChanged);
+
+    switch (c.operation) {
+    case Operation::trash:
+        operations.requestTrashOfCleanupList();
+        ASSERT_TRUE(operations.activeSheet());
+        EXPECT_EQ(operations.activeSheet()->id(), QStringLiteral("trash"));
+        operations.confirmTrash();
+        break;
+    case Operation::move:
+        operations.requestMoveOfCleanupList();
+        ASSERT_TRUE(operations.activeSheet());
+        operations.confirmMove();
+        EXPECT_FALSE(operations.activeSheet()) << "the sheet closes before the chooser opens";
+        ASSERT_TRUE(test::waitFor([&] { return chooserCalls == 1; }));
+        break;
+    case Operation::copy:
+        operations.copyCleanupList();
+        ASSERT_TRUE(test::waitFor([&] { return chooserCalls == 1; }));
+        break;
+    case Operation::evict:
+        operations.removeDownloadsOfCleanupList();
+        break;
+    }
+    EXPECT_FALSE(operations.activeSheet());
+
+    EXPECT_EQ(calledPaths(), c.expectedCalls);
+    for (const std::string& path : c.expectedGone)
+        EXPECT_FALSE(inTree(path)) << path;
+    int64_t goneBytes = 0;
+    for (const auto& call : files.calls) {
+        const std::string relative = call.path.substr(tree.rootPath().size() + 1);
+        const bool gone =
+            std::find(c.expectedGone.begin(), c.expectedGone.end(), relative) != c.expectedGone.end();
+        if (gone && !tree[relative]->sharesStorage())
+            goneBytes += tree[relative]->allocatedSize();
+        if (!gone && c.operation != Operation::evict) {
+            EXPECT_TRUE(inTree(relative)) << relative << " stays where it was";
+        }
+    }
+    if (c.operation == Operation::trash || c.operation == Operation::move) {
+        EXPECT_EQ(tree.root()->allocatedSize(), rootAllocatedBefore - goneBytes);
+    }
+    EXPECT_EQ(map.spaceAccounting()->enumeratedAllocatedSize, tree.root()->allocatedSize());
+    EXPECT_EQ(listedPaths(), c.expectedListed);
+
+    EXPECT_EQ(map.focusedNode(), c.expectedFocus.empty() ? tree.root() : tree[c.expectedFocus]);
+    for (const FileNodePtr& entry : map.history())
+        EXPECT_TRUE(isInTree(*entry, *tree.root())) << "the history keeps no removed folder";
+
+    // The lists are recomputed once after a change of the tree; a copy changes nothing.
+    const int refreshes = c.operation == Operation::copy ? 0 : 1;
+    EXPECT_EQ(rebuilds.count(), refreshes);
+    EXPECT_EQ(biggestRefreshes.count(), refreshes);
+    EXPECT_EQ(categoryRefreshes.count(), refreshes);
+    EXPECT_LE(revisions.count(), 1) << "one new layout for the whole operation";
+
+    std::vector<std::string> alertNames;
+    for (const OperationError& error : operations.operationErrors()) {
+        alertNames.push_back(error.nodeName);
+        EXPECT_EQ(error.message, files.failureMessage);
+    }
+    EXPECT_EQ(alertNames, c.expectedAlertNames);
+    EXPECT_EQ(operations.showingErrorAlert(), !c.expectedAlertNames.empty());
+    EXPECT_EQ(operations.coffeeMomentBytes(), c.expectedBanner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanupOperationTable,
+    ::testing::Values(OperationCase{.name = "AFailureMidListKeepsGoingAndKeepsTheFailedItem",
+                                    .operation = Operation::trash,
+                                    .listed = {"a/a1", "b", "a/a2"},
+                                    .failing = {"b"},
+                                    .expectedCalls = {"a/a1", "b", "a/a2"},
+                                    .expectedGone = {"a/a1", "a/a2"},
+                                    .expectedListed = {"b"},
+                                    .expectedAlertNames = {"b"}},
+                      OperationCase{.name = "ItemsInsideAListedFolderGoWithIt",
+                                    .operation = Operation::trash,
+                                    .listed = {"a/a1", "a", "a/deep/d1"},
+                                    .expectedCalls = {"a"},
+                                    .expectedGone = {"a"},
+                                    .expectedListed = {}},
+                      OperationCase{.name = "TrashingAFolderAboveTheFocusMovesTheFocusToItsParent",
+                                    .operation = Operation::trash,
+                                    .listed = {"a"},
+                                    .focusBefore = "a/deep",
+                                    .expectedCalls = {"a"},
+                                    .expectedGone = {"a"},
+                                    .expectedListed = {}},
+                      OperationCase{.name = "TrashingAnUnrelatedItemLeavesTheFocus",
+                                    .operation = Operation::trash,
+                                    .listed = {"b"},
+                                    .focusBefore = "a/deep",
+                                    .expectedCalls = {"b"},
+                                    .expectedGone = {"b"},
+                                    .expectedListed = {},
+                                    .expectedFocus = "a/deep"},
+                      OperationCase{.name = "ReclaimingAtLeastOneGibShowsTheBanner",
+                                    .operation = Operation::trash,
+                                    .listed = {"c", "e"},
+                                    .expectedCalls = {"c", "e"},
+                                    .expectedGone = {"c", "e"},
+                                    .expectedListed = {},
+                                    .expectedBanner = 1200 * kMiB},
+                      OperationCase{.name = "AFailureAndALargeReclaimShowBothAlertAndBanner",
+                                    .operation = Operation::trash,
+                                    .listed = {"c", "b", "e"},
+                                    .failing = {"b"},
+                                    .expectedCalls = {"c", "b", "e"},
+                                    .expectedGone = {"c", "e"},
+                                    .expectedListed = {"b"},
+                                    .expectedAlertNames = {"b"},
+                                    .expectedBanner = 1200 * kMiB},
+                      OperationCase{.name = "PlaceholdersAreNotOfferedForTheTrash",
+                                    .operation = Operation::trash,
+                                    .listed = {"cloud/ph", "b"},
+                                    .expectedCalls = {"b"},
+                                    .expectedGone = {"b"},
+                                    .expectedListed = {"cloud/ph"}},
+                      OperationCase{.name = "AMoveTakesEachItemOutOfTheTree",
+                                    .operation = Operation::move,
+                                    .listed = {"b", "a/a1", "a"},
+                                    .failing = {"b"},
+                                    .expectedCalls = {"b", "a"},
+                                    .expectedGone = {"a"},
+                                    .expectedListed = {"b"},
+                                    .expectedAlertNames = {"b"}},
+                      OperationCase{.name = "ACopyLeavesTreeAndListAsTheyWere",
+                                    .operation = Operation::copy,
+                                    .listed = {"b", "a", "a/a1"},
+                                    .expectedCalls = {"b", "a"},
+                                    .expectedGone = {},
+                                    .expectedListed = {"b", "a", "a/a1"}},
+                      OperationCase{.name = "AnEvictionActsOnDownloadedItemsOnly",
+                                    .operation = Operation::evict,
+                                    .listed = {"cloud/dl", "b", "cloud/ph"},
+                                    .expectedCalls = {"cloud/dl"},
+                                    .expectedGone = {},
+                                    .expectedListed = {"b", "cloud/ph"}}),
+    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CleanupOperationsTest, MovesAndCopiesGoToTheChosenFolderUnderTheItemsName) {
+    listItems({"b", "a"});
+    operations.copyItems(list.items());
+    EXPECT_EQ(lastRequest.prompt, QStringLiteral("Choose Destination"));
+    operations.moveItems(list.items());
+    ASSERT_EQ(files.calls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(files.calls[i].destination, i % 2 == 0 ? "/dest/b" : "/dest/a");
+    EXPECT_EQ(files.calls[0].operation, "copy");
+    EXPECT_EQ(files.calls[2].operation, "move");
+}
+
+TEST_F(CleanupOperationsTest, ACancelledOrRefusedChooserChangesNothing) {
+    listItems({"b"});
+    chooserAnswer = ChosenFolder::cancelled();
+    operations.moveItems(list.items());
+    operations.copyItems(list.items());
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_FALSE(operations.showingErrorAlert());
+    EXPECT_TRUE(inTree("b"));
+    EXPECT_EQ(list.items().size(), 1u);
+
+    // A folder the chooser answered that is not a folder by its bytes is refused, and said so.
+    chooserAnswer = {ChosenFolder::Outcome::unusable, "/gone\xef\xbf\xbd", QStringLiteral("Not a folder.")};
+    operations.moveItems(list.items());
+    EXPECT_TRUE(files.calls.empty());
+    ASSERT_TRUE(operations.showingErrorAlert());
+    EXPECT_EQ(operations.errorAlertMessage(), QStringLiteral("/gone\uFFFD: Not a folder."));
+    EXPECT_TRUE(inTree("b"));
+}
+
+TEST_F(CleanupOperationsTest, NodesNoLongerInATreeTheWindowHoldsAreRefusedAtRequestAndAtConfirmation) {
+    // A node of another tree (a rescan replaced the one it came from).
+    TestTree other("/fake/r", {{.path = "b", .size = 10}});
+    operations.requestTrash(other["b"]);
+    EXPECT_FALSE(operations.activeSheet());
+    ASSERT_TRUE(operations.showingErrorAlert());
+    EXPECT_EQ(operations.operationErrors().size(), 1u);
+    EXPECT_EQ(operations.operationErrors()[0].message, CleanupOperations::detachedMessage().toStdString());
+    operations.acknowledgeErrorAlert();
+
+    // Taken out of the tree between the request and the confirmation: it answers "/" + its
+    // name as its location now, which must never reach the disk.
+    operations.requestTrash(tree["b"]);
+    ASSERT_TRUE(operations.activeSheet());
+    TreeMutator::remove(*tree["b"]);
+    operations.confirmTrash();
+    EXPECT_TRUE(files.calls.empty());
+    ASSERT_EQ(operations.operationErrors().size(), 1u);
+    EXPECT_EQ(operations.operationErrors()[0].nodeName, "b");
+
+    // The cleanup bar offers only what the window's trees still hold.
+    list.add(other["b"]);
+    list.add(tree["a/a1"]);
+    operations.requestTrashOfCleanupList();
+    ASSERT_TRUE(operations.activeSheet());
+    ASSERT_EQ(operations.activeSheet()->nodes.size(), 1u);
+    EXPECT_EQ(operations.activeSheet()->nodes[0], tree["a/a1"]);
+    operations.dismissSheet();
+
+    // A cached scan of another source is a tree the window holds: its items stay actionable
+    // while another tree is on screen, and its sizes follow.
+    heldRoot = other.root();
+    operations.requestTrashOfCleanupList();
+    ASSERT_EQ(operations.activeSheet()->nodes.size(), 2u);
+    operations.confirmTrash();
+    EXPECT_EQ(calledPaths(), (std::vector<std::string>{"b", "a/a1"}));
+    EXPECT_EQ(other.root()->allocatedSize(), 0);
+    EXPECT_TRUE(list.items().empty());
+}
+
+TEST_F(CleanupOperationsTest, ATreeReplacedWhileTheChooserIsOpenRefusesTheOldNodes) {
+    listItems({"b", "a"});
+    TestTree rescanned("/fake/r", fixtureItems());
+    duringChooser = [&] { map.setRoot(rescanned.root(), std::nullopt, false); };
+    operations.requestMoveOfCleanupList();
+    operations.confirmMove();
+    ASSERT_TRUE(test::waitFor([&] { return chooserCalls == 1; }));
+    EXPECT_TRUE(files.calls.empty()) << "no node of the replaced tree is moved";
+    EXPECT_EQ(operations.operationErrors().size(), 2u);
+
+    operations.acknowledgeErrorAlert();
+    operations.copyItems({tree["b"]});
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(operations.operationErrors().size(), 1u);
+}
+
+TEST_F(CleanupOperationsTest, GoingBackAfterATrashNeverFocusesATrashedFolder) {
+    map.focus(tree["a"]);
+    map.focus(tree["a/deep"]);
+    map.focus(tree["cloud"]);
+    listItems({"a"});
+    operations.requestTrashOfCleanupList();
+    operations.confirmTrash();
+    EXPECT_EQ(map.focusedNode(), tree["cloud"]);
+    for (int i = 0; i < 4; ++i) {
+        map.goBack();
+        EXPECT_TRUE(isInTree(*map.focusedNode(), *tree.root()));
+    }
+    EXPECT_EQ(map.focusedNode(), tree.root());
+}
+
+TEST_F(CleanupOperationsTest, TheBannerNeedsOneGibAndComesOncePerWindow) {
+    struct Case {
+        int64_t bytes;
+        bool shows;
+    };
+    for (const Case& c : {Case{kGiB - 1, false}, Case{kGiB, true}}) {
+        TestTree big("/fake/big", {{.path = "x", .size = c.bytes}});
+        map.setRoot(big.root(), std::nullopt, false);
+        CleanupOperations fresh({&map, &list, &settings, &fileList, &biggest, &categories}, &files, {});
+        fresh.requestTrash(big["x"]);
+        fresh.confirmTrash();
+        EXPECT_EQ(fresh.coffeeMomentBytes().has_value(), c.shows) << c.bytes;
+        if (!c.shows)
+            continue;
+        fresh.dismissCoffeeMoment();
+        EXPECT_FALSE(fresh.coffeeMomentBytes());
+        // A second large reclaim in the same window shows nothing, dismissed or not.
+        TestTree again("/fake/again", {{.path = "y", .size = 2 * kGiB}});
+        map.setRoot(again.root(), std::nullopt, false);
+        fresh.requestTrash(again["y"]);
+        fresh.confirmTrash();
+        EXPECT_FALSE(fresh.coffeeMomentBytes());
+        EXPECT_TRUE(fresh.coffeeMomentShownThisSession());
+    }
+}
+
+TEST_F(CleanupOperationsTest, EvictingAFolderTakesItsWholeSubtreeSoNoSizeGoesNegativeLater) {
+    TestTree cloudTree("/fake/c",
+                       {{.path = "docs/one", .size = 3 * kMiB, .cloud = CloudStatus::cloudDownloaded},
+                        {.path = "docs/two", .size = 2 * kMiB, .cloud = CloudStatus::cloudDownloaded},
+                        {.path = "other", .size = 1 * kMiB}});
+    map.setRoot(cloudTree.root(), std::nullopt, false);
+    const FileNodePtr docs = cloudTree["docs"];
+    docs->setCloudStatus(CloudStatus::cloudDownloaded);
+    list.add(docs);
+    list.add(cloudTree["docs/one"]);
+    operations.removeDownloadsOfCleanupList();
+
+    ASSERT_EQ(files.calls.size(), 1u) << "the file inside goes with its folder";
+    EXPECT_EQ(docs->allocatedSize(), 0);
+    EXPECT_EQ(docs->cloudStatus(), CloudStatus::cloudPlaceholder);
+    EXPECT_EQ(cloudTree["docs/one"]->allocatedSize(), 0);
+    EXPECT_EQ(cloudTree["docs/one"]->cloudStatus(), CloudStatus::cloudPlaceholder);
+    EXPECT_EQ(cloudTree.root()->allocatedSize(), 1 * kMiB);
+    EXPECT_EQ(cloudTree.root()->logicalSize(), 6 * kMiB) << "logical sizes stay";
+    EXPECT_TRUE(list.items().empty());
+
+    // Trashing a file of the evicted folder later takes nothing more off its folders.
+    operations.requestTrash(cloudTree["docs/two"]);
+    operations.confirmTrash();
+    EXPECT_EQ(docs->allocatedSize(), 0);
+    EXPECT_EQ(cloudTree.root()->allocatedSize(), 1 * kMiB);
+}
+
+TEST_F(CleanupOperationsTest, RemoveDownloadOfOneRowEvictsItWhateverItsStatus) {
+    const int64_t before = tree["cloud"]->allocatedSize();
+    operations.removeDownload(tree["cloud/dl"]);
+    EXPECT_EQ(tree["cloud/dl"]->cloudStatus(), CloudStatus::cloudPlaceholder);
+    EXPECT_EQ(tree["cloud/dl"]->allocatedSize(), 0);
+    EXPECT_EQ(tree["cloud/dl"]->logicalSize(), 5 * kMiB);
+    EXPECT_EQ(tree["cloud"]->allocatedSize(), before - 5 * kMiB);
+    EXPECT_TRUE(inTree("cloud/dl"));
+
+    files.failing.insert(tree.pathOf("b"));
+    operations.removeDownload(tree["b"]);
+    ASSERT_TRUE(operations.showingErrorAlert());
+    EXPECT_EQ(operations.errorAlertMessage(),
+              QStringLiteral("b: ") + QString::fromStdString(files.failureMessage));
+    EXPECT_EQ(tree["b"]->allocatedSize(), 3 * kMiB);
+}
+
+TEST_F(CleanupOperationsTest, RemoveDownloadWithoutDownloadedItemsDoesNothingAtAll) {
+    listItems({"b", "cloud/ph"});
+    QSignalSpy rebuilds(&fileList, &FileListViewModel::rowsChanged);
+    operations.removeDownloadsOfCleanupList();
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(rebuilds.count(), 0);
+}
+
+TEST_F(CleanupOperationsTest, AnOperationWithoutFailuresLeavesTheLastFailuresAlone) {
+    files.failing.insert(tree.pathOf("b"));
+    operations.requestTrash(tree["b"]);
+    operations.confirmTrash();
+    ASSERT_EQ(operations.operationErrors().size(), 1u);
+    operations.requestTrash(tree["c"]);
+    operations.confirmTrash();
+    EXPECT_EQ(operations.operationErrors().size(), 1u);
+    EXPECT_TRUE(operations.showingErrorAlert());
+    operations.acknowledgeErrorAlert();
+    EXPECT_TRUE(operations.operationErrors().empty());
+    EXPECT_FALSE(operations.showingErrorAlert());
+}
+
+TEST_F(CleanupOperationsTest, SheetsCarryTheirItemsAndOnlyTheirOwnButtonActs) {
+    // Empty lists open nothing; a single placeholder row can still be offered for the Trash.
+    operations.requestTrashOfCleanupList();
+    operations.requestMoveOfCleanupList();
+    EXPECT_FALSE(operations.activeSheet());
+    listItems({"cloud/ph"});
+    operations.requestTrashOfCleanupList();
+    EXPECT_FALSE(operations.activeSheet());
+    operations.requestTrash(tree["cloud/ph"]);
+    ASSERT_TRUE(operations.activeSheet());
+    EXPECT_EQ(operations.activeSheet()->nodes, std::vector<FileNodePtr>{tree["cloud/ph"]});
+
+    // The move sheet's confirmation does nothing for a trash sheet, and the other way round.
+    operations.confirmMove();
+    EXPECT_TRUE(operations.activeSheet());
+    operations.dismissSheet();
+    operations.requestMove(tree["b"]);
+    operations.confirmTrash();
+    EXPECT_EQ(operations.activeSheet()->id(), QStringLiteral("move"));
+    EXPECT_TRUE(files.calls.empty());
+    operations.showItemInfo(tree["b"]);
+    EXPECT_EQ(operations.activeSheet()->id(), QStringLiteral("itemInfo"));
+    operations.dismissSheet();
+    EXPECT_FALSE(operations.activeSheet());
+}
+
+} // namespace
+} // namespace qv
