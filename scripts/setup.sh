@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Quorvane needs on Debian 12, builds it, and then runs it or its tests.
-#   scripts/setup.sh run     install, build and start the application
+#   scripts/setup.sh run     install, build and start the application (needs a desktop session)
 #   scripts/setup.sh test    install, build and run every test
 #   scripts/setup.sh build   install and build only
 # Safe to run again: packages already present are not installed twice and the build
@@ -42,12 +42,12 @@ case "$mode" in
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
         ;;
     run)
-        if [ -x "$build/app/quorvane" ]; then
-            exec "$build/app/quorvane"
-        else
-            echo "Built. The application window is not part of this build yet;"
-            echo "scan a folder with: $build/bench/scan_bench DIR"
+        if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+            echo "Built $build/app/quorvane. It opens a window, so run it in a desktop session" >&2
+            echo "(or under xvfb-run to try it without one)." >&2
+            exit 1
         fi
+        exec "$build/app/quorvane"
         ;;
     *)
         echo "usage: $0 run|test|build" >&2

@@ -1,0 +1,132 @@
+#include "app/CleanupListBar.h"
+
+#include "app/CleanupTexts.h"
+#include "app/Divider.h"
+#include "app/PlainText.h"
+#include "map/SizeText.h"
+#include "model/CleanupListStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWidget* parent)
+    : QFrame(parent), store_(store), callbacks_(std::move(callbacks)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeDivider(this));
+
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("cleanupBarRow"));
+    row->setAutoFillBackground(true);
+    row->setBackgroundRole(QPalette::Window);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 6, 28, 6);
+    layout->setSpacing(16);
+    outer->addWidget(row);
+
+    status_ = new QLabel(row);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setTextFormat(Qt::PlainText);
+    layout->addWidget(status_);
+
+    auto makeTotal = [&](const QString& label, const char* name) {
+        Total total;
+        total.box = new QWidget(row);
+        total.box->setObjectName(QString::fromLatin1(name));
+        auto* pair = new QHBoxLayout(total.box);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(4);
+        auto* caption = new QLabel(label + QStringLiteral(":"), total.box);
+        caption->setForegroundRole(QPalette::PlaceholderText);
+        total.value = new QLabel(total.box);
+        total.value->setObjectName(QStringLiteral("value"));
+        total.value->setTextFormat(Qt::PlainText);
+        pair->addWidget(caption);
+        pair->addWidget(total.value);
+        layout->addWidget(total.box);
+        return total;
+    };
+    toTrash_ = makeTotal(QStringLiteral("To Trash"), "toTrash");
+    toFree_ = makeTotal(QStringLiteral("To free via Remove Download"), "toFree");
+    toMove_ = makeTotal(QStringLiteral("To Move/Copy"), "toMove");
+
+    layout->addStretch(1);
+
+    auto makeButton = [&](const QString& title, const char* name, const QString& toolTip,
+                          std::function<void()> CleanupListBar::Callbacks::*action) {
+        auto* button = new QPushButton(title, row);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        if (!toolTip.isEmpty())
+            button->setToolTip(plainToolTip(toolTip));
+        if (action)
+            connect(button, &QPushButton::clicked, this, [this, action] {
+                if (callbacks_.*action)
+                    (callbacks_.*action)();
+            });
+        layout->addWidget(button);
+        return button;
+    };
+    copy_ = makeButton(QStringLiteral("Copy to\u2026"), "copyTo",
+                       QStringLiteral("Copy selected items to a chosen folder"), &Callbacks::onCopyTo);
+    move_ = makeButton(QStringLiteral("Move to\u2026"), "moveTo",
+                       QStringLiteral("Move selected items to a chosen folder"), &Callbacks::onMoveTo);
+    removeDownload_ = makeButton(
+        QStringLiteral("Remove Download"), "removeDownload",
+        QStringLiteral("Evict cloud-downloaded items, freeing local space without losing the cloud copy"),
+        &Callbacks::onRemoveDownload);
+    trash_ = makeButton(QStringLiteral("Move to Trash"), "moveToTrash",
+                        QStringLiteral("Move selected items to the Trash (Ctrl+Backspace)"),
+                        &Callbacks::onMoveToTrash);
+    clear_ = makeButton(QStringLiteral("Clear Selection"), "clearSelection", {}, nullptr);
+    connect(clear_, &QPushButton::clicked, this, &CleanupListBar::clearSelection);
+
+    // Totals walk the whole list; items added one by one in a burst cost one walk per turn.
+    connect(store_, &CleanupListStore::itemsChanged, this, [this] {
+        if (std::exchange(refreshPending_, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            refreshPending_ = false;
+            refresh();
+        });
+    });
+    refresh();
+}
+
+CleanupListBar::~CleanupListBar() = default;
+
+void CleanupListBar::clearSelection() {
+    store_->removeAll();
+}
+
+void CleanupListBar::refresh() {
+    totals_ = CleanupTotals::of(*store_);
+    status_->setText(cleanupStatusText(totals_.itemCount));
+    QFont statusFont = status_->font();
+    statusFont.setWeight(totals_.itemCount == 0 ? QFont::Normal : QFont::DemiBold);
+    status_->setFont(statusFont);
+    status_->setForegroundRole(totals_.itemCount == 0 ? QPalette::PlaceholderText : QPalette::WindowText);
+
+    const bool listed = totals_.itemCount > 0;
+    auto show = [listed](Total& total, int64_t bytes) {
+        total.box->setVisible(listed && bytes > 0);
+        total.value->setText(byteCountText(bytes));
+    };
+    show(toTrash_, totals_.trashableAllocatedSize);
+    show(toFree_, totals_.downloadedAllocatedSize);
+    show(toMove_, totals_.totalLogicalSize);
+
+    copy_->setEnabled(totals_.totalLogicalSize >= 1);
+    move_->setEnabled(totals_.totalLogicalSize >= 1);
+    removeDownload_->setEnabled(totals_.downloadedAllocatedSize >= 1);
+    trash_->setEnabled(totals_.trashableCount > 0);
+    clear_->setEnabled(listed);
+}
+
+} // namespace qv

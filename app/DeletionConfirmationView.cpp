@@ -1,0 +1,152 @@
+#include "app/DeletionConfirmationView.h"
+
+#include "app/Divider.h"
+
+#include "app/PlainText.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+// The sheet's rows: the name and the size label. Read on demand, so a sheet of ten
+// thousand items opens as fast as one of ten.
+class ItemModel : public QAbstractTableModel {
+public:
+    ItemModel(std::vector<FileNodePtr> items, std::function<QString(const FileNode&)> sizeLabel,
+              QObject* parent)
+        : QAbstractTableModel(parent), items_(std::move(items)), sizeLabel_(std::move(sizeLabel)),
+          folderIcon_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          fileIcon_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(items_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || size_t(index.row()) >= items_.size())
+            return {};
+        const FileNode& node = *items_[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 0 ? nameText(node.name()) : (sizeLabel_ ? sizeLabel_(node) : QString());
+        case Qt::DecorationRole:
+            return index.column() == 0 ? QVariant(node.isDirectory() ? folderIcon_ : fileIcon_) : QVariant();
+        case Qt::ToolTipRole:
+            return plainToolTip(nameText(node.url()));
+        case Qt::TextAlignmentRole:
+            return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        case Qt::ForegroundRole:
+            return index.column() == 1 ? QVariant(QApplication::palette().brush(QPalette::PlaceholderText))
+                                       : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<FileNodePtr> items_;
+    std::function<QString(const FileNode&)> sizeLabel_;
+    QIcon folderIcon_;
+    QIcon fileIcon_;
+};
+
+} // namespace
+
+DeletionConfirmationView::DeletionConfirmationView(Content content, std::function<void()> onConfirm,
+                                                   std::function<void()> onCancel, QWidget* parent)
+    : QDialog(parent), onConfirm_(std::move(onConfirm)), onCancel_(std::move(onCancel)),
+      list_(new QTreeView(this)) {
+    setMinimumSize(420, 320);
+    resize(480, 420);
+    setWindowTitle(content.title);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(16, 16, 16, 16);
+    headerLayout->setSpacing(4);
+    auto* title = new QLabel(content.title, header);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    auto* subtitle = new QLabel(content.subtitle, header);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    headerLayout->addWidget(title);
+    headerLayout->addWidget(subtitle);
+    layout->addWidget(header);
+    layout->addWidget(makeDivider(this));
+
+    list_->setObjectName(QStringLiteral("items"));
+    list_->setModel(new ItemModel(std::move(content.items), std::move(content.sizeLabel), list_));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setHeaderHidden(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setTextElideMode(Qt::ElideMiddle);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMinimumHeight(180);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    layout->addWidget(list_, 1);
+    layout->addWidget(makeDivider(this));
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setContentsMargins(12, 12, 12, 12);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QPushButton* confirm = buttons->addButton(content.confirmLabel, QDialogButtonBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    confirm->setDefault(true);
+    confirm->setAutoDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &DeletionConfirmationView::reject);
+    connect(confirm, &QPushButton::clicked, this, [this] {
+        if (onConfirm_)
+            onConfirm_();
+    });
+    layout->addWidget(buttons);
+    confirm->setFocus();
+}
+
+DeletionConfirmationView::~DeletionConfirmationView() = default;
+
+void DeletionConfirmationView::reject() {
+    // Escape, the Cancel button and the window's close button all end up here; the host
+    // closes the sheet in answer.
+    if (onCancel_)
+        onCancel_();
+}
+
+void DeletionConfirmationView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        if (onConfirm_)
+            onConfirm_();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace qv

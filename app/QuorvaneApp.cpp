@@ -1,0 +1,191 @@
+#include "app/QuorvaneApp.h"
+
+#include "app/AppearancePalette.h"
+#include "app/ContentView.h"
+#include "app/HelpWindow.h"
+#include "app/SupportLinks.h"
+#include "map/QuorvaViewModel.h"
+#include "model/CleanupListStore.h"
+#include "model/SettingsStore.h"
+#include "model/UpdaterViewModel.h"
+#include "platform/FileOperations.h"
+#include "shell/SettingsView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+std::string homeFolder() {
+    return qEnvironmentVariable("HOME").isEmpty() ? std::string() : qgetenv("HOME").toStdString();
+}
+
+InstallLocation runningInstallLocation(const std::string& home) {
+    return detectInstallLocation(
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/", home);
+}
+
+} // namespace
+
+QuorvaneApp::QuorvaneApp(Environment environment) : QObject(nullptr) {
+    // Our light and dark palettes are drawn for Fusion; the palette it starts with (the
+    // desktop's, where the platform supplies one) is what "system" comes back to.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    startPalette_ = QApplication::palette();
+
+    // The shared models, in this order: the sources first, the settings last.
+    sidebarViewModel_ = std::make_unique<SidebarViewModel>(std::move(environment.sidebar));
+    quorvaViewModel_ = std::make_unique<QuorvaViewModel>();
+    cleanupListStore_ = std::make_unique<CleanupListStore>();
+    settingsStore_ = environment.settingsPath.isEmpty()
+                         ? std::make_unique<SettingsStore>()
+                         : std::make_unique<SettingsStore>(environment.settingsPath);
+
+    fileOperations_ =
+        environment.fileOperations ? std::move(environment.fileOperations) : makeSystemFileOperations();
+    openUrl_ = environment.window.openUrl;
+    help_ = std::make_unique<HelpWindowController>(HelpWindowController::defaultPagePaths(),
+                                                   [this](const QUrl& url) { openUrl(url); });
+
+    ContentViewModel::Environment window = std::move(environment.window);
+    window.fileOperations = fileOperations_.get();
+    if (window.homePath.empty())
+        window.homePath = homeFolder();
+    window.installLocation = runningInstallLocation(window.homePath);
+    window.openUrl = [this](const QUrl& url) { openUrl(url); };
+    mainWindow_ = std::make_unique<ContentView>(*sidebarViewModel_, *quorvaViewModel_, *cleanupListStore_,
+                                                *settingsStore_, std::move(window));
+    connect(mainWindow_.get(), &ContentView::settingsRequested, this, &QuorvaneApp::showSettings);
+
+    buildMenus();
+    connect(settingsStore_.get(), &SettingsStore::appearanceModeChanged, this, &QuorvaneApp::applyAppearance);
+    applyAppearance();
+}
+
+QuorvaneApp::~QuorvaneApp() {
+    delete settingsWindow_.data();
+    help_.reset();
+    mainWindow_.reset();
+}
+
+UpdaterViewModel& QuorvaneApp::updater() {
+    if (!updater_)
+        updater_ = std::make_unique<UpdaterViewModel>();
+    return *updater_;
+}
+
+void QuorvaneApp::show() {
+    ContentView& window = *mainWindow_;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void QuorvaneApp::openUrl(const QUrl& url) {
+    if (openUrl_)
+        openUrl_(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void QuorvaneApp::applyAppearance() {
+    QApplication::setPalette(paletteFor(settingsStore_->appearanceMode(), startPalette_));
+}
+
+void QuorvaneApp::buildMenus() {
+    QMenuBar* bar = mainWindow_->menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QAction* settings = file->addAction(QStringLiteral("Settings\u2026"));
+    settings->setObjectName(QStringLiteral("settingsMenuItem"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, &QuorvaneApp::showSettings);
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Quit Quorvane"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    // There is no application menu here, so the update check and the application's
+    // information go to the Help menu.
+    helpMenu_ = bar->addMenu(QStringLiteral("&Help"));
+    QAction* help = helpMenu_->addAction(QStringLiteral("Quorvane Help"));
+    help->setObjectName(QStringLiteral("helpMenuItem"));
+    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+    connect(help, &QAction::triggered, this, [this] { help_->showHelp(); });
+    helpMenu_->addSeparator();
+    QAction* website = helpMenu_->addAction(QStringLiteral("Visit ") + websiteDomain());
+    website->setObjectName(QStringLiteral("websiteMenuItem"));
+    connect(website, &QAction::triggered, this, [this] { openUrl(websiteUrl()); });
+    QAction* support = helpMenu_->addAction(QStringLiteral("Contact Support\u2026"));
+    support->setObjectName(QStringLiteral("supportMenuItem"));
+    connect(support, &QAction::triggered, this,
+            [this] { openUrl(supportMailUrl(applicationVersion(), applicationBuild(), systemVersion())); });
+    helpMenu_->addSeparator();
+    QAction* coffee = helpMenu_->addAction(QStringLiteral("Buy Me a Coffee\u2026"));
+    coffee->setObjectName(QStringLiteral("donationMenuItem"));
+    connect(coffee, &QAction::triggered, this,
+            [this] { openUrl(donationUrl(QStringLiteral("qv-help-menu"))); });
+    helpMenu_->addSeparator();
+
+    checkForUpdates_ = helpMenu_->addAction(QStringLiteral("Check for Updates\u2026"));
+    checkForUpdates_->setObjectName(QStringLiteral("checkForUpdatesMenuItem"));
+    UpdaterViewModel& model = updater();
+    checkForUpdates_->setEnabled(model.canCheckForUpdates());
+    connect(&model, &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates_,
+            [this] { checkForUpdates_->setEnabled(updater().canCheckForUpdates()); });
+    connect(checkForUpdates_, &QAction::triggered, this, [this] { updater().updater().checkForUpdates(); });
+    QAction* about = helpMenu_->addAction(QStringLiteral("About Quorvane"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quorvane"),
+                        QStringLiteral("Quorvane %1 (build %2)\nShows where the space on your disks goes.")
+                            .arg(applicationVersion(), applicationBuild()),
+                        QMessageBox::Ok, mainWindow_.get());
+        box.setTextFormat(Qt::PlainText);
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+        box.exec();
+    });
+}
+
+void QuorvaneApp::showSettings() {
+    if (!settingsWindow_) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("settingsWindow"));
+        window->setWindowTitle(QStringLiteral("Quorvane Settings"));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SettingsView(
+            &updater(), settingsStore_.get(), [this] { resetFileData(); }, window));
+        window->resize(560, 440);
+        settingsWindow_ = window;
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void QuorvaneApp::resetFileData() {
+    sidebarViewModel_->resetFavoritesAndScans();
+    cleanupListStore_->removeAll();
+    quorvaViewModel_->setRootNode({});
+    quorvaViewModel_->setFocusedNode({});
+}
+
+} // namespace qv
