@@ -223,14 +223,17 @@ CleanupOperations::Removal CleanupOperations::removeFromTree(
             continue;
         }
         moveFocusOutOf(*node);
-        TreeMutator::remove(*node);
         if (!node->sharesStorage())
             removal.reclaimed = satAdd(removal.reclaimed, node->allocatedSize());
         removed.push_back(node);
     }
     if (!removed.empty()) {
-        // Once for the whole operation: the map lays itself out again once, the history
-        // loses every removed folder at once, and the cleanup list announces one change.
+        // Once for the whole operation: the tree loses all of them in one pass (thousands
+        // from one folder would otherwise cost a pass over its children each), the map
+        // lays itself out again once, the history loses every removed folder at once, and
+        // the cleanup list announces one change. Until then every removed node still
+        // hangs in the tree, so the focus repair above saw their real parents.
+        TreeMutator::remove(removed);
         models_.map->refreshSpaceAccounting();
         models_.map->bumpTreeRevision();
         models_.map->pruneHistory();

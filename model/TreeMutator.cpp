@@ -2,28 +2,96 @@
 
 #include "model/Saturating.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace qv {
 
-void TreeMutator::remove(FileNode& node) {
-    FileNodePtr parent = node.parent();
-    if (!parent)
-        return;
-    // Once the parent link is cleared the location could only be guessed from the name;
-    // pin the real one first, so a row or cleanup entry still holding the node acts on
-    // the right file.
+namespace {
+
+// Once the parent link is cleared the location could only be guessed from the name; pin
+// the real one first, so a row or cleanup entry still holding the node acts on the right
+// file.
+void pinLocation(FileNode& node) {
     if (!node.hasCachedUrl()) {
         std::string location = node.url();
         if (!node.hasCachedUrl())
             node.cacheUrl(location);
     }
-    parent->removeChild(&node);
-    const int64_t logicalDelta = node.logicalSize();
-    const int64_t allocatedDelta = node.sharesStorage() ? 0 : node.allocatedSize();
-    for (FileNodePtr ancestor = parent; ancestor; ancestor = ancestor->parent()) {
+}
+
+void subtractFromAncestors(FileNodePtr first, int64_t logicalDelta, int64_t allocatedDelta) {
+    for (FileNodePtr ancestor = std::move(first); ancestor; ancestor = ancestor->parent()) {
         ancestor->setAllocatedSize(satSub(ancestor->allocatedSize(), allocatedDelta));
         ancestor->setLogicalSize(satSub(ancestor->logicalSize(), logicalDelta));
     }
+}
+
+} // namespace
+
+void TreeMutator::remove(FileNode& node) {
+    FileNodePtr parent = node.parent();
+    if (!parent)
+        return;
+    pinLocation(node);
+    parent->removeChild(&node);
+    subtractFromAncestors(parent, node.logicalSize(), node.sharesStorage() ? 0 : node.allocatedSize());
     node.setParent(nullptr);
+}
+
+void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
+    std::unordered_set<const FileNode*> batch;
+    batch.reserve(nodes.size());
+    // Only nodes that leave count as holders: a scan root stays, and so does what it holds.
+    for (const FileNodePtr& node : nodes)
+        if (node && node->parent())
+            batch.insert(node.get());
+
+    struct Folder {
+        FileNodePtr node;
+        std::unordered_set<const FileNode*> leaving;
+        int64_t logical = 0;
+        int64_t allocated = 0;
+    };
+    std::unordered_map<const FileNode*, size_t> folderIndex;
+    std::vector<Folder> folders;
+    std::vector<FileNodePtr> leaving;
+    for (const FileNodePtr& node : nodes) {
+        if (!node)
+            continue;
+        FileNodePtr parent = node->parent();
+        if (!parent)
+            continue;
+        bool inside = false;
+        for (FileNodePtr up = parent; up && !inside; up = up->parent())
+            inside = batch.count(up.get()) != 0;
+        if (inside)
+            continue;
+        auto [it, fresh] = folderIndex.try_emplace(parent.get(), folders.size());
+        if (fresh)
+            folders.push_back({parent, {}, 0, 0});
+        Folder& folder = folders[it->second];
+        if (!folder.leaving.insert(node.get()).second)
+            continue;
+        pinLocation(*node);
+        folder.logical = satAdd(folder.logical, node->logicalSize());
+        folder.allocated = satAdd(folder.allocated, node->sharesStorage() ? 0 : node->allocatedSize());
+        leaving.push_back(node);
+    }
+
+    for (Folder& folder : folders) {
+        std::vector<FileNodePtr> kept;
+        kept.reserve(folder.node->childCount() - std::min(folder.node->childCount(), folder.leaving.size()));
+        for (const FileNodePtr& child : folder.node->children())
+            if (!folder.leaving.count(child.get()))
+                kept.push_back(child);
+        folder.node->adoptChildren(std::move(kept));
+        subtractFromAncestors(folder.node, folder.logical, folder.allocated);
+    }
+    for (const FileNodePtr& node : leaving)
+        node->setParent(nullptr);
 }
 
 } // namespace qv

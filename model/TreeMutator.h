@@ -2,6 +2,8 @@
 
 #include "model/FileNode.h"
 
+#include <span>
+
 namespace qv {
 
 // Takes nodes out of a scanned tree after a file operation, keeping every ancestor's
@@ -13,6 +15,12 @@ public:
     // storage, off every ancestor. The node keeps its fields and its children, and keeps
     // resolving to the location it had. Does nothing for a node without a parent.
     static void remove(FileNode& node);
+    // Removes every node as remove() does for one, in time linear in the nodes and the
+    // children of their folders (one at a time costs a pass over the folder's children for
+    // each node, which is quadratic when thousands leave one folder). A node inside another
+    // node of the batch stays where it is, within the subtree that leaves with it; repeats
+    // and nodes without a parent are skipped. Each folder's children keep their order.
+    static void remove(std::span<const FileNodePtr> nodes);
 };
 
 } // namespace qv

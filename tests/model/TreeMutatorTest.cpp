@@ -107,5 +107,51 @@ TEST(TreeMutator, SubtractionSaturatesInsteadOfOverflowing) {
     EXPECT_EQ(root->allocatedSize(), kMin);
 }
 
+TEST(TreeMutator, ABatchLeavesTheTreeAsRemovingItsNodesOneByOneWould) {
+    Tree single;
+    Tree batch;
+    for (auto member : {&Tree::report, &Tree::other, &Tree::notes})
+        TreeMutator::remove(*(single.*member));
+    // Repeats, a node without a parent and a node inside another of the batch are skipped;
+    // the inner one leaves with its folder and keeps its place in it.
+    Tree nested;
+    TreeMutator::remove(
+        std::vector<FileNodePtr>{batch.report, batch.other, batch.notes, batch.report, batch.root});
+    TreeMutator::remove(std::vector<FileNodePtr>{nested.notes, nested.work, nested.notes});
+
+    for (auto member : {&Tree::work, &Tree::docs, &Tree::root}) {
+        EXPECT_EQ((batch.*member)->logicalSize(), (single.*member)->logicalSize());
+        EXPECT_EQ((batch.*member)->allocatedSize(), (single.*member)->allocatedSize());
+    }
+    ASSERT_EQ(batch.work->childCount(), 1u);
+    EXPECT_EQ(batch.work->children()[0], batch.shared);
+    EXPECT_EQ(batch.root->childCount(), 1u);
+    EXPECT_FALSE(batch.report->parent());
+    EXPECT_EQ(batch.report->url(), "/home/me/Documents/Work/report.pdf");
+
+    EXPECT_EQ(nested.docs->childCount(), 0u);
+    EXPECT_EQ(nested.root->logicalSize(), 7);
+    EXPECT_EQ(nested.notes->parent(), nested.work);
+    EXPECT_EQ(nested.work->childCount(), 3u);
+    EXPECT_EQ(nested.work->logicalSize(), 8100) << "the removed folder keeps its own sums";
+}
+
+TEST(TreeMutator, ABatchOfThousandsFromOneFolderKeepsTheOthersInOrder) {
+    std::vector<FileNodePtr> children;
+    std::vector<FileNodePtr> leaving;
+    for (int i = 0; i < 20000; ++i) {
+        children.push_back(file("f" + std::to_string(i), 1, 1));
+        if (i % 2)
+            leaving.push_back(children.back());
+    }
+    FileNodePtr root = folder("r", children, "/r");
+    TreeMutator::remove(leaving);
+    ASSERT_EQ(root->childCount(), 10000u);
+    for (size_t i = 0; i < 10000; ++i)
+        EXPECT_EQ(root->children()[i], children[2 * i]);
+    EXPECT_EQ(root->logicalSize(), 10000);
+    EXPECT_FALSE(leaving.front()->parent());
+}
+
 } // namespace
 } // namespace qv
