@@ -22,6 +22,10 @@ struct LineCase {
     std::optional<Quote> expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.line;
+}
+
 class QuoteLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(QuoteLines, ParseAsTheFileFormatSays) {
