@@ -27,14 +27,27 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
     row->setBackgroundRole(QPalette::Window);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 28, 6);
-    layout->setSpacing(16);
+    layout->setSpacing(12);
     outer->addWidget(row);
 
-    status_ = new QLabel(row);
+    // The count above its totals: in one line with the five buttons they would not fit a
+    // window of the default width.
+    auto* summary = new QWidget(row);
+    auto* summaryLayout = new QVBoxLayout(summary);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(1);
+    status_ = new QLabel(summary);
     status_->setObjectName(QStringLiteral("status"));
     status_->setTextFormat(Qt::PlainText);
-    layout->addWidget(status_);
+    summaryLayout->addWidget(status_);
+    auto* totalsRow = new QHBoxLayout;
+    totalsRow->setContentsMargins(0, 0, 0, 0);
+    totalsRow->setSpacing(14);
+    summaryLayout->addLayout(totalsRow);
+    layout->addWidget(summary);
 
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.9);
     auto makeTotal = [&](const QString& label, const char* name) {
         Total total;
         total.box = new QWidget(row);
@@ -42,19 +55,22 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
         auto* pair = new QHBoxLayout(total.box);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(4);
-        auto* caption = new QLabel(label + QStringLiteral(":"), total.box);
-        caption->setForegroundRole(QPalette::PlaceholderText);
+        auto* title = new QLabel(label + QStringLiteral(":"), total.box);
+        title->setForegroundRole(QPalette::PlaceholderText);
+        title->setFont(caption);
         total.value = new QLabel(total.box);
         total.value->setObjectName(QStringLiteral("value"));
         total.value->setTextFormat(Qt::PlainText);
-        pair->addWidget(caption);
+        total.value->setFont(caption);
+        pair->addWidget(title);
         pair->addWidget(total.value);
-        layout->addWidget(total.box);
+        totalsRow->addWidget(total.box);
         return total;
     };
     toTrash_ = makeTotal(QStringLiteral("To Trash"), "toTrash");
     toFree_ = makeTotal(QStringLiteral("To free via Remove Download"), "toFree");
     toMove_ = makeTotal(QStringLiteral("To Move/Copy"), "toMove");
+    totalsRow->addStretch(1);
 
     layout->addStretch(1);
 
@@ -62,6 +78,7 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
                           std::function<void()> CleanupListBar::Callbacks::*action) {
         auto* button = new QPushButton(title, row);
         button->setObjectName(QString::fromLatin1(name));
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         button->setAutoDefault(false);
         if (!toolTip.isEmpty())
             button->setToolTip(plainToolTip(toolTip));

@@ -6,8 +6,8 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -113,11 +113,15 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
     layout->addWidget(list_, 1);
     layout->addWidget(makeDivider(this));
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->setContentsMargins(12, 12, 12, 12);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    // Cancel, then the action at the trailing end, the one Return presses.
+    auto* buttons = new QWidget(this);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(12, 12, 12, 12);
+    buttonRow->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
     cancel->setObjectName(QStringLiteral("cancel"));
-    QPushButton* confirm = buttons->addButton(content.confirmLabel, QDialogButtonBox::DestructiveRole);
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(content.confirmLabel, buttons);
     confirm->setObjectName(QStringLiteral("confirm"));
     confirm->setDefault(true);
     confirm->setAutoDefault(true);
@@ -126,6 +130,8 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
         if (onConfirm_)
             onConfirm_();
     });
+    buttonRow->addWidget(cancel);
+    buttonRow->addWidget(confirm);
     layout->addWidget(buttons);
     confirm->setFocus();
 }

@@ -4,9 +4,38 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 namespace qv {
+
+namespace {
+
+// A segment that shows it is the chosen one in the selection colour: Fusion's pressed look
+// alone reads as the unchosen one under a dark palette.
+class SegmentButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        if (isChecked()) {
+            const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+            option.palette.setColor(QPalette::Button, palette().color(group, QPalette::Highlight));
+            option.palette.setColor(QPalette::ButtonText, palette().color(group, QPalette::HighlightedText));
+            option.state &= ~QStyle::State_Sunken;
+            option.state &= ~QStyle::State_On;
+            option.state |= QStyle::State_Raised;
+        }
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+} // namespace
 
 SegmentedControl::SegmentedControl(const std::vector<Segment>& segments, QWidget* parent)
     : QWidget(parent), group_(new QButtonGroup(this)) {
@@ -15,7 +44,7 @@ SegmentedControl::SegmentedControl(const std::vector<Segment>& segments, QWidget
     layout->setSpacing(0);
     group_->setExclusive(true);
     for (const Segment& segment : segments) {
-        auto* button = new QToolButton(this);
+        auto* button = new SegmentButton(this);
         button->setText(segment.title);
         button->setCheckable(true);
         button->setAutoRaise(false);
