@@ -18,7 +18,10 @@ constexpr const char* kFrameKey = "HelpWindow/geometry";
 // Keeps its frame between runs, like a window with a frame autosave name.
 class HelpFrame : public QWidget {
 public:
-    HelpFrame() : QWidget(nullptr, Qt::Window) {}
+    HelpFrame() : QWidget(nullptr, Qt::Window) {
+        // The program ends with its main window, help open or not.
+        setAttribute(Qt::WA_QuitOnClose, false);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {

@@ -169,6 +169,9 @@ void QuorvaneApp::showSettings() {
         window->setObjectName(QStringLiteral("settingsWindow"));
         window->setWindowTitle(QStringLiteral("Quorvane Settings"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Closing the main window ends the program even while this one is open: there is
+        // no way to open another main window.
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new SettingsView(

@@ -10,6 +10,7 @@
 #include "app/OperationErrorAlert.h"
 #include "app/ReclaimedSpaceBanner.h"
 #include "app/ScanProgressView.h"
+#include "app/ScanQuoteView.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
@@ -281,6 +282,37 @@ TEST_F(ContentViewTest, TheBarFollowsTheListAndCountsNestedItemsOnce) {
     EXPECT_TRUE(list.items().empty());
     QCoreApplication::processEvents();
     EXPECT_FALSE(clear->isEnabled());
+}
+
+TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {
+    ScanSource volume{.id = QUuid::createUuid(),
+                      .url = "/mnt/disk",
+                      .displayName = QStringLiteral("<i>Disk</i>"),
+                      .kind = ScanSourceKind::externalVolume,
+                      .volumeAvailableCapacity = 120'000'000'000,
+                      .volumeTotalCapacity = 500'000'000'000};
+    EXPECT_EQ(ScanProgressView::capacityText(volume), QStringLiteral("120 GB free of 500 GB"));
+    EXPECT_EQ(ScanProgressView::scanningText(volume), QStringLiteral("Scanning <i>Disk</i>\u2026"));
+    ScanSource unknown = volume;
+    unknown.volumeTotalCapacity.reset();
+    EXPECT_TRUE(ScanProgressView::capacityText(unknown).isEmpty());
+    ScanSource folder = volume;
+    folder.kind = ScanSourceKind::favoriteFolder;
+    EXPECT_TRUE(ScanProgressView::capacityText(folder).isEmpty()) << "a folder has no capacity of its own";
+
+    // The quotes follow each other in the deck's order and start over.
+    int cancelled = 0;
+    ScanProgressView view(volume, [&] { ++cancelled; }, {{"One", "A"}, {"Two", "B"}});
+    ASSERT_TRUE(view.quoteView());
+    EXPECT_EQ(view.quoteView()->deck().current()->text, QStringLiteral("One"));
+    view.quoteView()->advance();
+    EXPECT_EQ(view.quoteView()->deck().current()->text, QStringLiteral("Two"));
+    view.quoteView()->advance();
+    EXPECT_EQ(view.quoteView()->deck().current()->text, QStringLiteral("One"));
+    for (QLabel* label : view.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+    EXPECT_EQ(cancelled, 1);
 }
 
 } // namespace
