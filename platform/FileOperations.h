@@ -7,7 +7,9 @@
 namespace qv {
 
 // The outcome of one file operation on one item. `message` says, in words a user can
-// read, why it failed; it is empty on success.
+// read, why it failed; it is empty on success. It is one sentence that leaves the item's
+// name out ("Couldn't move it to the Trash: Permission denied."), for the window shows it
+// after the name.
 struct FileOperationResult {
     bool succeeded = false;
     std::string message;

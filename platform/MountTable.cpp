@@ -1,5 +1,7 @@
 #include "platform/MountTable.h"
 
+#include "platform/ItemPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -41,11 +43,6 @@ constexpr std::string_view kNetworkTypes[] = {
 
 template <size_t N> bool contains(const std::string_view (&list)[N], std::string_view value) {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
-bool isAtOrUnder(std::string_view path, std::string_view prefix) {
-    return path == prefix ||
-           (path.size() > prefix.size() && path.starts_with(prefix) && path[prefix.size()] == '/');
 }
 
 bool isSystemMountPoint(std::string_view path) {
@@ -196,11 +193,24 @@ std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
     return entries;
 }
 
-std::vector<MountedVolume> MountTable::volumes() const {
+std::vector<MountInfoEntry> MountTable::entries() const {
     std::string text;
     if (!readFile(roots_.mountInfo, text))
         return {};
-    return volumes(parseMountInfo(text));
+    return parseMountInfo(text);
+}
+
+const MountInfoEntry* mountHolding(const std::vector<MountInfoEntry>& entries, std::string_view path) {
+    const MountInfoEntry* holding = nullptr;
+    for (const MountInfoEntry& entry : entries)
+        if (isAtOrUnder(path, entry.mountPoint) &&
+            (!holding || entry.mountPoint.size() >= holding->mountPoint.size()))
+            holding = &entry;
+    return holding;
+}
+
+std::vector<MountedVolume> MountTable::volumes() const {
+    return volumes(entries());
 }
 
 std::vector<MountedVolume> MountTable::volumes(const std::vector<MountInfoEntry>& entries) const {
@@ -318,12 +328,9 @@ std::optional<std::string> MountTable::label(const MountInfoEntry& entry) const 
 }
 
 std::optional<std::string> MountTable::startupDiskLabel() const {
-    std::string text;
-    if (!readFile(roots_.mountInfo, text))
-        return std::nullopt;
-    std::vector<MountInfoEntry> entries = parseMountInfo(text);
+    std::vector<MountInfoEntry> all = entries();
     // The last mount at "/" is the one in view.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->mountPoint == "/")
             return label(*it);
     return std::nullopt;

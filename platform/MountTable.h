@@ -47,6 +47,11 @@ std::string decodeMountInfoField(std::string_view field);
 // Parses the text of a mountinfo file; malformed lines are skipped.
 std::vector<MountInfoEntry> parseMountInfo(std::string_view text);
 
+// The mount whose mount point is the longest one at or above `path` (absolute, without
+// links), the later one of two at the same place, since it hides the earlier; none when no
+// mount point is above it. Over-mounts of a parent folder can hide it: compare its device.
+const MountInfoEntry* mountHolding(const std::vector<MountInfoEntry>& entries, std::string_view path);
+
 // The mounted volumes, read from the kernel's mount table and classified from sysfs.
 //
 // Only /proc, /sys and /dev are read, never the mount points themselves: touching a dead
@@ -73,6 +78,9 @@ public:
     // The same from entries already parsed.
     std::vector<MountedVolume> volumes(const std::vector<MountInfoEntry>& entries) const;
 
+    // Every line of the kernel's mount table, in its order; empty when it can't be read.
+    std::vector<MountInfoEntry> entries() const;
+
     // The location of a volume of that file system on that device (major:minor from the
     // mount table, `source` as the table names it).
     VolumeLocation locate(const MountInfoEntry& entry) const;
@@ -86,7 +94,8 @@ public:
     const Roots& roots() const { return roots_; }
 
 private:
-    std::filesystem::path blockDirectory(const MountInfoEntry& entry, const std::filesystem::path& sysfs) const;
+    std::filesystem::path blockDirectory(const MountInfoEntry& entry,
+                                         const std::filesystem::path& sysfs) const;
 
     Roots roots_;
 };

@@ -294,5 +294,31 @@ TEST(MountInfoParse, ReadsFieldsAroundTheOptionalOnesAndSkipsMalformedLines) {
     EXPECT_EQ(entries[1].superOptions, "");
 }
 
+TEST(MountHolding, IsTheLongestMountPointAboveThePathAndTheLaterOfTwoAtOnePlace) {
+    std::vector<MountInfoEntry> entries =
+        parseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                       "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+                       "3 2 8:17 / /home/ann/USB\\040Stick rw - vfat /dev/sdb1 rw\n"
+                       "4 1 0:30 / /mnt rw - tmpfs tmpfs rw\n"
+                       "5 1 0:31 / /mnt rw - tmpfs tmpfs rw\n");
+    struct Case {
+        std::string path;
+        int mountId; // 0: none
+    } const cases[] = {
+        {"/etc/hostname", 1},
+        {"/", 1},
+        {"/home", 2},
+        {"/homework/x", 1},
+        {"/home/ann/USB Stick/photo.jpg", 3},
+        {"/home/ann/USB Sticks", 2},
+        {"/mnt/a", 5},
+        {"relative/path", 0},
+    };
+    for (const Case& c : cases) {
+        const MountInfoEntry* mount = mountHolding(entries, c.path);
+        EXPECT_EQ(mount ? mount->mountId : 0, c.mountId) << c.path;
+    }
+}
+
 } // namespace
 } // namespace qv
