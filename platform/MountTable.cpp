@@ -203,6 +203,16 @@ std::vector<MountedVolume> MountTable::volumes() const {
     return volumes(parseMountInfo(text));
 }
 
+std::vector<std::string> MountTable::mountPoints() const {
+    std::string text;
+    if (!readFile(roots_.mountInfo, text))
+        return {};
+    std::vector<std::string> points;
+    for (MountInfoEntry& entry : parseMountInfo(text))
+        points.push_back(std::move(entry.mountPoint));
+    return points;
+}
+
 std::vector<MountedVolume> MountTable::volumes(const std::vector<MountInfoEntry>& entries) const {
     // A later mount at the same place hides the earlier one.
     std::unordered_map<std::string_view, size_t> topmost;

@@ -73,6 +73,10 @@ public:
     // The same from entries already parsed.
     std::vector<MountedVolume> volumes(const std::vector<MountInfoEntry>& entries) const;
 
+    // Every mount point of the table, bind mounts and pseudo file systems included, escapes
+    // decoded, in the order of the table; empty when the table cannot be read.
+    std::vector<std::string> mountPoints() const;
+
     // The location of a volume of that file system on that device (major:minor from the
     // mount table, `source` as the table names it).
     VolumeLocation locate(const MountInfoEntry& entry) const;
@@ -86,7 +90,8 @@ public:
     const Roots& roots() const { return roots_; }
 
 private:
-    std::filesystem::path blockDirectory(const MountInfoEntry& entry, const std::filesystem::path& sysfs) const;
+    std::filesystem::path blockDirectory(const MountInfoEntry& entry,
+                                         const std::filesystem::path& sysfs) const;
 
     Roots roots_;
 };
