@@ -1,6 +1,7 @@
 #include "model/BulkScanEngine.h"
 
 #include "model/Saturating.h"
+#include "model/ScanMountPoints.h"
 #include "model/SharedStorageTracker.h"
 #include "model/WorkerPool.h"
 #include "platform/VolumeCapacity.h"
@@ -71,7 +72,6 @@ struct FolderState {
 
 struct ScanContext {
     const BulkScanEngine::DirectoryReader& reader;
-    const DeviceIDProvider& deviceIDProvider;
     const CloudStatusDetector& detector;
     const CancellationToken& cancel;
     WorkerPool& pool;
@@ -81,6 +81,7 @@ struct ScanContext {
     uint32_t fallbackDevice = 0;
     std::optional<std::set<std::string>> skipSet;
     std::vector<std::string> cloudPrefixes;
+    ScanMountPoints mountPoints;
 
     SharedStorageTracker tracker;
     std::atomic<int64_t> itemCount{0};
@@ -98,6 +99,11 @@ struct ScanContext {
     int64_t rootRestrictedCount = 0;
 
     bool shouldStop() const { return stopping.load(std::memory_order_relaxed) || cancel.isCancelled(); }
+    // Whether an entry's own record puts it on another device than the root. Unknown on
+    // either side counts as the same device.
+    bool isOnOtherDevice(const BulkEntry& e) const {
+        return rootDevice && e.deviceID != 0 && e.deviceID != uint32_t(*rootDevice);
+    }
     void recordFailure(std::exception_ptr e) {
         {
             std::lock_guard lock(failureMutex);
@@ -206,9 +212,9 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             ctx.stopping.store(true, std::memory_order_relaxed);
             return report(ctx, parent, nullptr, 0);
         }
-        std::vector<BulkEntry> entries;
+        BulkListing listing;
         try {
-            entries = ctx.reader(job.path);
+            listing = ctx.reader(job.path, ctx.mountPoints.namesIn(job.path));
         } catch (const BulkParserError&) {
             FileNodePtr node = FileNode::create({.name = job.name,
                                                  .isDirectory = true,
@@ -221,9 +227,10 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             return report(ctx, parent, std::move(node), 1);
         }
 
+        std::vector<BulkEntry>& entries = listing.entries;
         std::vector<FileNodePtr> children;
         std::vector<SubfolderJob> jobs;
-        children.reserve(entries.size());
+        children.reserve(entries.size() + listing.untouched.size());
         jobs.reserve(entries.size() / 4);
         int64_t logicalSum = 0;
         int64_t allocatedSum = 0;
@@ -244,13 +251,8 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             bool hidden = e.name.starts_with('.') || (e.flags & kHiddenFlag);
 
             if (e.objType == kObjTypeDirectory) {
-                bool skip = false;
-                if (ctx.skipSet && ctx.skipSet->contains(standardizedPath(childPath))) {
-                    skip = true;
-                } else if (ctx.rootDevice) {
-                    std::optional<int32_t> device = ctx.deviceIDProvider(childPath);
-                    skip = device && *device != *ctx.rootDevice;
-                }
+                const bool skip = (ctx.skipSet && ctx.skipSet->contains(standardizedPath(childPath))) ||
+                                  ctx.isOnOtherDevice(e);
                 if (skip) {
                     children.push_back(FileNode::create({.name = e.name,
                                                          .isDirectory = true,
@@ -289,9 +291,20 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             allocatedSum = satAdd(allocatedSum, node->allocatedSize());
             children.push_back(std::move(node));
         }
+        // Mount points, never looked at: not even their date is known.
+        for (BulkEntry& e : listing.untouched) {
+            childPath.resize(baseLength);
+            childPath.append(e.name);
+            children.push_back(
+                FileNode::create({.name = e.name,
+                                  .isDirectory = e.objType == kObjTypeDirectory || e.objType == 0,
+                                  .cloudStatus = ctx.detector.status(e.flags, childPath, ctx.cloudPrefixes),
+                                  .isHidden = e.name.starts_with('.')}));
+            ++skipCount;
+        }
         addCount(ctx.itemCount, satAdd(int64_t(children.size()), 1));
         addCount(ctx.mountSkipCount, skipCount);
-        entries = {}; // the listing is done with; only the nodes and the jobs stay
+        listing = {}; // the listing is done with; only the nodes and the jobs stay
 
         if (jobs.empty()) {
             FileNodePtr node = makeFolderNode(job, logicalSum, allocatedSum, std::move(children));
@@ -346,12 +359,14 @@ std::string lastComponent(const std::string& path) {
 } // namespace
 
 BulkScanEngine::BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot,
-                               int maxConcurrentDirScans, DirectoryReader reader, WorkerPool* pool)
+                               int maxConcurrentDirScans, DirectoryReader reader, WorkerPool* pool,
+                               MountPointProvider mountPoints)
     : deviceIDProvider_(deviceIDProvider ? std::move(deviceIDProvider) : defaultDeviceIDProvider),
       isSystemRoot_(isSystemRoot ? std::move(isSystemRoot) : isRootPath),
       maxConcurrentDirScans_(std::max(maxConcurrentDirScans, 1)),
-      reader_(reader ? std::move(reader) : BulkDirectoryReader::readEntries),
-      pool_(pool ? pool : &WorkerPool::shared()) {}
+      reader_(reader ? std::move(reader) : DirectoryReader(BulkDirectoryReader::readListing)),
+      pool_(pool ? pool : &WorkerPool::shared()),
+      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints) {}
 
 ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
@@ -359,7 +374,6 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     const std::string rootPath = scanRootPath(root);
 
     ScanContext ctx{.reader = reader_,
-                    .deviceIDProvider = deviceIDProvider_,
                     .detector = cloudStatusDetector_,
                     .cancel = cancel,
                     .pool = *pool_,
@@ -369,6 +383,7 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     if (isSystemRoot_(rootPath))
         ctx.skipSet = systemRootSkipPaths(rootPath);
     ctx.cloudPrefixes = CloudStatusDetector::currentUserCloudPrefixes();
+    ctx.mountPoints = ScanMountPoints(rootPath, mountPoints_());
 
     DirectoryJob rootJob{.path = rootPath, .name = lastComponent(rootPath), .cachesUrl = true};
     rootJob.isHidden = rootJob.name.starts_with('.');

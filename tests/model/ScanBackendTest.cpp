@@ -1,0 +1,166 @@
+// Rules both scan backends must follow alike, run over each of them.
+
+#include "model/BulkScanEngine.h"
+#include "model/FileManagerScanEngine.h"
+#include "platform/MountTable.h"
+
+#include "ScanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+
+// What a test may put in place of an engine's own parts; empty members keep the defaults.
+struct Parts {
+    DeviceIDProvider deviceIDProvider;
+    MountPointProvider mountPoints;
+    // Told of every folder the engine opens, before it opens it.
+    std::function<void(const std::string& path)> onOpen;
+};
+
+struct Backend {
+    const char* name;
+    std::function<std::unique_ptr<ScanBackend>(const Parts&)> make;
+    bool printsMountSkips;
+};
+
+const Backend kBackends[] = {
+    {"bulk",
+     [](const Parts& parts) {
+         BulkScanEngine::DirectoryReader reader;
+         if (parts.onOpen) {
+             reader = [onOpen = parts.onOpen](const std::string& path,
+                                              std::span<const std::string> untouched) {
+                 onOpen(path);
+                 return BulkDirectoryReader::readListing(path, untouched);
+             };
+         }
+         return std::make_unique<BulkScanEngine>(parts.deviceIDProvider, isRootPath, 4, reader, nullptr,
+                                                 parts.mountPoints);
+     },
+     true},
+    {"enumeration",
+     [](const Parts& parts) {
+         FileManagerScanEngine::DirectoryLister lister;
+         if (parts.onOpen) {
+             lister = [onOpen = parts.onOpen](const std::string& path) {
+                 onOpen(path);
+                 return FileManagerScanEngine::listDirectory(path);
+             };
+         }
+         return std::make_unique<FileManagerScanEngine>(parts.deviceIDProvider, isRootPath, lister,
+                                                        parts.mountPoints);
+     },
+     false},
+};
+
+void PrintTo(const Backend& backend, std::ostream* os) {
+    *os << backend.name;
+}
+
+class EveryBackend : public ::testing::TestWithParam<Backend> {
+protected:
+    CapturedScan scan(const std::string& root, const Parts& parts = {}) {
+        std::unique_ptr<ScanBackend> engine = GetParam().make(parts);
+        CapturedScan scanned = scanCapturingStdout(*engine, root);
+        EXPECT_FALSE(scanned.cancelled);
+        return scanned;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EveryBackend, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+
+// The node at a path below `root` ("a/b"), or none.
+const FileNode* nodeAt(const FileNode& root, std::string_view relative) {
+    const FileNode* n = &root;
+    while (n && !relative.empty()) {
+        const size_t slash = std::min(relative.find('/'), relative.size());
+        n = childNamed(*n, relative.substr(0, slash));
+        relative.remove_prefix(std::min(slash + 1, relative.size()));
+    }
+    return n;
+}
+
+TEST_P(EveryBackend, MountPointsBelowTheRootAreLeftUntouched) {
+    // Stand-ins for the mount points of network shares that have gone away: any stat or
+    // open of one would block for good, so the scan must not touch them at all.
+    TempDir dir;
+    makeDir(dir / "plain");
+    writeFile(dir / "plain/f", 100);
+    makeDir(dir / "share");
+    writeFile(dir / "share/inside", 5000);
+    makeDir(dir / "my share");
+    writeFile(dir / "my share/inside", 5000);
+    writeFile(dir / "bound", 7000);
+    makeDir(dir / "deep");
+    makeDir(dir / "deep/er");
+    makeDir(dir / "deep/er/nfs");
+    writeFile(dir / "deep/er/nfs/inside", 5000);
+    ASSERT_EQ(::symlink(dir.path().c_str(), (dir / "link").c_str()), 0);
+    const std::vector<std::string> mountPoints = {"share", "my share", "bound", "deep/er/nfs"};
+
+    // The kernel's table escapes spaces, tabs, newlines and backslashes in octal; the
+    // root itself being a mount point changes nothing.
+    TempDir tableDir;
+    const std::string table = tableDir / "mountinfo";
+    {
+        std::ofstream out(table);
+        auto escaped = [](const std::string& path) {
+            std::string out;
+            for (char ch : path)
+                out += ch == ' ' ? std::string("\\040") : std::string(1, ch);
+            return out;
+        };
+        out << "22 28 0:21 / /proc rw,relatime - proc proc rw\n";
+        out << "30 28 0:40 / " << escaped(dir.path()) << " rw - ext4 /dev/sdb1 rw\n";
+        int id = 40;
+        for (const std::string& rel : mountPoints) {
+            out << id << " 30 0:" << id << " / " << escaped(dir / rel) << " rw - nfs4 server:/x rw\n";
+            ++id;
+        }
+    }
+
+    for (const std::string& root : {dir.path()}) {
+        SCOPED_TRACE(root);
+        std::set<std::string> untouchedPaths;
+        for (const std::string& rel : mountPoints)
+            untouchedPaths.insert(root + "/" + rel);
+        Parts parts;
+        parts.mountPoints = [&] { return MountTable({.mountInfo = table}).mountPoints(); };
+        parts.deviceIDProvider = [&](const std::string& path) {
+            EXPECT_EQ(path, root) << "only the root's device is asked for";
+            return defaultDeviceIDProvider(path);
+        };
+        parts.onOpen = [&](const std::string& path) {
+            EXPECT_FALSE(untouchedPaths.contains(path)) << "opened " << path;
+        };
+        CapturedScan scanned = scan(root, parts);
+        const FileNode& r = *scanned.result.root;
+        for (const std::string& rel : mountPoints) {
+            SCOPED_TRACE(rel);
+            const FileNode* n = nodeAt(r, rel);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->isDirectory(), rel != "bound");
+            EXPECT_EQ(n->childCount(), 0u);
+            EXPECT_EQ(n->logicalSize(), 0);
+            EXPECT_EQ(n->allocatedSize(), 0);
+            EXPECT_FALSE(n->isRestricted());
+        }
+        ASSERT_NE(childNamed(r, "link"), nullptr);
+        EXPECT_EQ(r.logicalSize(), 100 + childNamed(r, "link")->logicalSize());
+        EXPECT_EQ(scanned.result.accounting.restrictedPathCount, 0);
+        if (GetParam().printsMountSkips) {
+            EXPECT_EQ(parseBulkSummary(scanned.printed).mountSkipped, 4);
+        }
+    }
+}
+
+} // namespace
+} // namespace qv
