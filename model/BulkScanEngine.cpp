@@ -268,6 +268,15 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
                 }
                 continue;
             }
+            if (ctx.isOnOtherDevice(e)) {
+                // A file bind-mounted from elsewhere: its data is not on this volume.
+                children.push_back(FileNode::create({.name = e.name,
+                                                     .cloudStatus = cloud,
+                                                     .isHidden = hidden,
+                                                     .modificationDate = e.modificationDate}));
+                ++skipCount;
+                continue;
+            }
 
             FileNodePtr node = FileNode::create({.name = e.name,
                                                  .logicalSize = e.logicalSize,

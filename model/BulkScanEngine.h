@@ -19,10 +19,10 @@ class WorkerPool;
 // the bulk directory reader; subfolders are scanned in parallel on the worker pool, at
 // most maxConcurrentDirScans at a time per folder and started in listing order. Shared
 // data streams (hard links) are charged once. Mount points below the root are left
-// untouched, folders whose own record names another device than the root's are not
-// descended into, and when the root is "/" neither are the system folders that mirror
-// other volumes; all of these stay in the tree as empty nodes and count as
-// mount-skipped. Unreadable folders become restricted empty nodes.
+// untouched, entries whose own record names another device than the root's are not
+// counted (folders are not descended into), and when the root is "/" neither are the
+// system folders that mirror other volumes; all of these stay in the tree as empty
+// nodes and count as mount-skipped. Unreadable folders become restricted empty nodes.
 //
 // A folder's node lists its files, links and skipped entries in the reader's order,
 // followed by its scanned subfolders in the order their scans finished.

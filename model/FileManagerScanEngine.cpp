@@ -96,6 +96,11 @@ struct Walk {
         const bool isDirectory = S_ISDIR(st.st_mode);
         const bool isOnOtherDevice =
             parent && rootDevice && platform::deviceIDOf(st.st_dev) != uint32_t(*rootDevice);
+        if (!isDirectory && isOnOtherDevice) {
+            // A file bind-mounted from elsewhere: its data is not on this volume.
+            logical = 0;
+            allocated = 0;
+        }
         // A file, and a folder that is not entered, keep their own entry's sizes.
         const bool skip = isDirectory && parent &&
                           ((skipSet && skipSet->contains(standardizedPath(path))) || isOnOtherDevice);

@@ -14,7 +14,7 @@ namespace qv {
 // The scan backend for network volumes, where the bulk reader is not used: every item
 // costs one lstat, every folder one plain directory listing, and the whole scan runs
 // synchronously on the calling thread. It follows the bulk engine's rules for the
-// system root, mount points and restricted folders, but does no
+// system root, mount points, other devices and restricted folders, but does no
 // shared-storage accounting (hard links are charged every time they are met) and caches
 // every node's location. The walk keeps its own stack of open folders, so tree depth
 // costs heap, not call stack, and only one directory is open at a time.

@@ -199,7 +199,7 @@ TEST_F(BulkScanFixture, AnUnreadableRootGivesATreeOfOneRestrictedFolder) {
     EXPECT_EQ(out.result.accounting.restrictedPathCount, 1);
 }
 
-TEST_F(BulkScanFixture, FoldersOnAnotherDeviceByTheirOwnRecordAreNotDescendedInto) {
+TEST_F(BulkScanFixture, EntriesOnAnotherDeviceByTheirOwnRecordAreNotCounted) {
     struct Case {
         const char* label;
         std::optional<int32_t> rootDevice;
@@ -209,6 +209,7 @@ TEST_F(BulkScanFixture, FoldersOnAnotherDeviceByTheirOwnRecordAreNotDescendedInt
         bool fileSkipped;
     } cases[] = {
         {"folder on another device", 7, 9, 7, true, false},
+        {"file on another device", 7, 7, 9, false, true},
         {"same device", 7, 7, 7, false, false},
         {"records without a device", 7, 0, 0, false, false},
         {"device unknown for the root", std::nullopt, 9, 9, false, false},
@@ -365,39 +366,71 @@ TEST(BulkScanEngine, SharedStreamsAreChargedOnceAndFlagTheFoldersLeftWithNothing
     tree.listings["/v/later"] = {linked("clone2", 2, 1, 5, 77)};
     tree.listings["/v/empty"] = {};
     // The same file id on another device, or with a single link, is separate data; a
-    // device id of 0 stands for the root's device.
+    // device id of 0 stands for the root's device. With the root's device known, files
+    // on device 6 are not on the scanned volume at all and are left uncounted.
     tree.listings["/v/other"] = {linked("single-elsewhere", 9, 1, 6, 0), linked("first-of-pair", 3, 2, 6, 0),
                                  linked("root-device-twin", 3, 2, 5, 0), linked("zero-device", 3, 2, 0, 0)};
 
-    BulkScanEngine engine([](const std::string&) { return std::optional<int32_t>(5); }, neverSystemRoot, 1,
-                          std::cref(tree));
-    CapturedScan scanned = scanCapturingStdout(engine, "/v");
-    BulkSummary summary = parseBulkSummary(scanned.printed);
-    const FileNode& r = *scanned.result.root;
+    struct Expected {
+        const char* path;
+        int64_t allocated;
+        bool shares;
+    };
+    struct Case {
+        const char* label;
+        std::optional<int32_t> rootDevice;
+        std::vector<Expected> nodes;
+        long sharedStreams;
+    } cases[] = {
+        {"root on device 5",
+         5,
+         {{"clone1", 4096, true},
+          {"later/clone2", 0, true},
+          {"single", 4096, false},
+          {"other/single-elsewhere", 0, false},
+          {"other/first-of-pair", 0, false},
+          {"other/root-device-twin", 4096, true},
+          {"other/zero-device", 0, true}},
+         2},
+        {"root device unknown",
+         std::nullopt,
+         {{"clone1", 4096, true},
+          {"later/clone2", 0, true},
+          {"single", 4096, false},
+          {"other/single-elsewhere", 4096, false},
+          {"other/first-of-pair", 4096, false},
+          {"other/root-device-twin", 4096, false},
+          {"other/zero-device", 4096, false}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BulkScanEngine engine([&](const std::string&) { return c.rootDevice; }, neverSystemRoot, 1,
+                              std::cref(tree));
+        CapturedScan scanned = scanCapturingStdout(engine, "/v");
+        BulkSummary summary = parseBulkSummary(scanned.printed);
+        const FileNode& r = *scanned.result.root;
+        for (const Expected& e : c.nodes) {
+            SCOPED_TRACE(e.path);
+            std::string_view path = e.path;
+            const size_t slash = path.find('/');
+            const FileNode* n =
+                slash == std::string_view::npos
+                    ? childNamed(r, path)
+                    : childNamed(*childNamed(r, path.substr(0, slash)), path.substr(slash + 1));
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->allocatedSize(), e.allocated);
+            EXPECT_EQ(n->sharesStorage(), e.shares);
+        }
+        EXPECT_FALSE(childNamed(r, "empty")->sharesStorage());
+        EXPECT_EQ(summary.sharedStreams, c.sharedStreams);
 
-    const FileNode* clone1 = childNamed(r, "clone1");
-    const FileNode* later = childNamed(r, "later");
-    EXPECT_EQ(clone1->allocatedSize(), 4096);
-    EXPECT_TRUE(clone1->sharesStorage());
-    const FileNode* other = childNamed(r, "other");
-    EXPECT_EQ(childNamed(*other, "root-device-twin")->allocatedSize(), 4096);
-    EXPECT_TRUE(childNamed(*other, "root-device-twin")->sharesStorage());
-    EXPECT_EQ(childNamed(*other, "zero-device")->allocatedSize(), 0);
-    EXPECT_TRUE(childNamed(*other, "zero-device")->sharesStorage());
-    EXPECT_EQ(childNamed(*later, "clone2")->allocatedSize(), 0);
-    EXPECT_TRUE(childNamed(*later, "clone2")->sharesStorage());
-    EXPECT_FALSE(childNamed(*other, "single-elsewhere")->sharesStorage());
-    EXPECT_FALSE(childNamed(r, "single")->sharesStorage());
-    EXPECT_EQ(childNamed(*other, "first-of-pair")->allocatedSize(), 4096);
-    EXPECT_FALSE(childNamed(*other, "first-of-pair")->sharesStorage());
-    EXPECT_FALSE(childNamed(r, "empty")->sharesStorage());
-    EXPECT_EQ(summary.sharedStreams, 2);
-
-    // "later" holds only a repeat, so it is left with nothing charged and is flagged.
-    EXPECT_EQ(later->allocatedSize(), 0);
-    EXPECT_TRUE(later->sharesStorage());
-    EXPECT_FALSE(other->sharesStorage());
-    EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated);
+        // "later" holds only a repeat, so it is left with nothing charged and is flagged.
+        EXPECT_EQ(childNamed(r, "later")->allocatedSize(), 0);
+        EXPECT_TRUE(childNamed(r, "later")->sharesStorage());
+        EXPECT_FALSE(childNamed(r, "other")->sharesStorage());
+        EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated);
+    }
 }
 
 TEST(BulkScanEngine, HiddenComesFromALeadingDotOrTheHiddenFlag) {

@@ -2,6 +2,7 @@
 
 #include "model/BulkScanEngine.h"
 #include "model/FileManagerScanEngine.h"
+#include "model/WorkerPool.h"
 #include "platform/MountTable.h"
 
 #include "ScanTestSupport.h"
@@ -10,6 +11,8 @@
 
 #include <fstream>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace qv {
 namespace {
@@ -20,6 +23,7 @@ using namespace qv::test;
 struct Parts {
     DeviceIDProvider deviceIDProvider;
     MountPointProvider mountPoints;
+    WorkerPool* pool = nullptr;
     // Told of every folder the engine opens, before it opens it.
     std::function<void(const std::string& path)> onOpen;
 };
@@ -41,7 +45,7 @@ const Backend kBackends[] = {
                  return BulkDirectoryReader::readListing(path, untouched);
              };
          }
-         return std::make_unique<BulkScanEngine>(parts.deviceIDProvider, isRootPath, 4, reader, nullptr,
+         return std::make_unique<BulkScanEngine>(parts.deviceIDProvider, isRootPath, 4, reader, parts.pool,
                                                  parts.mountPoints);
      },
      true},
@@ -158,6 +162,67 @@ TEST_P(EveryBackend, MountPointsBelowTheRootAreLeftUntouched) {
         EXPECT_EQ(scanned.result.accounting.restrictedPathCount, 0);
         if (GetParam().printsMountSkips) {
             EXPECT_EQ(parseBulkSummary(scanned.printed).mountSkipped, 4);
+        }
+    }
+}
+
+// Needs the right to mount: the test thread moves into a mount namespace of its own, so
+// nothing it mounts is seen outside this process.
+TEST_P(EveryBackend, EntriesOnAnotherDeviceAreNotCountedFilesIncluded) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no permission to make a private mount namespace";
+    TempDir dir;
+    writeFile(dir / "plain", 100);
+    makeDir(dir / "mnt");
+    writeFile(dir / "bound", 0);
+    if (::mount("qv-test", (dir / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no permission to mount";
+    struct Unmount {
+        std::vector<std::string> paths;
+        ~Unmount() {
+            for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+                ::umount2(it->c_str(), MNT_DETACH);
+        }
+    } unmount{{dir / "mnt"}};
+    writeFile(dir / "mnt/file", 3000);
+    makeDir(dir / "mnt/sub");
+    // A file bind-mounted from the other file system.
+    ASSERT_EQ(::mount((dir / "mnt/file").c_str(), (dir / "bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+    unmount.paths.push_back(dir / "bound");
+
+    // Threads made from here on share the test thread's mount namespace.
+    WorkerPool pool(4);
+    struct Case {
+        const char* label;
+        MountPointProvider mountPoints;
+    } cases[] = {
+        {"found by the device of each entry", [] { return std::vector<std::string>(); }},
+        {"found in the mount table", defaultMountPoints},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Parts parts;
+        parts.pool = &pool;
+        parts.mountPoints = c.mountPoints;
+        parts.deviceIDProvider = [&](const std::string& path) {
+            EXPECT_EQ(path, dir.path()) << "only the root's device is asked for";
+            return defaultDeviceIDProvider(path);
+        };
+        CapturedScan scanned = scan(dir.path(), parts);
+        const FileNode& r = *scanned.result.root;
+        const FileNode* bound = childNamed(r, "bound");
+        const FileNode* mnt = childNamed(r, "mnt");
+        ASSERT_NE(bound, nullptr);
+        ASSERT_NE(mnt, nullptr);
+        EXPECT_FALSE(bound->isDirectory());
+        EXPECT_EQ(bound->logicalSize(), 0);
+        EXPECT_EQ(bound->allocatedSize(), 0);
+        EXPECT_TRUE(mnt->isDirectory());
+        EXPECT_EQ(mnt->childCount(), 0u);
+        EXPECT_FALSE(mnt->isRestricted());
+        EXPECT_EQ(r.logicalSize(), 100 + mnt->logicalSize());
+        if (GetParam().printsMountSkips) {
+            EXPECT_EQ(parseBulkSummary(scanned.printed).mountSkipped, 2);
         }
     }
 }
