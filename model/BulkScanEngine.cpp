@@ -37,7 +37,8 @@ struct DirectoryJob {
     bool isHidden = false;
     CloudStatus cloudStatus = CloudStatus::notApplicable;
     std::optional<Timestamp> modificationDate;
-    bool cachesUrl = false; // only the scan root keeps its location
+    bool cachesUrl = false;    // only the scan root keeps its location
+    bool isRestricted = false; // some of its entries could not be looked at
 };
 
 // A subfolder waiting for its scan; its path is the folder's path plus the name.
@@ -136,6 +137,7 @@ FileNodePtr makeFolderNode(const DirectoryJob& job, int64_t logical, int64_t all
                                          .allocatedSize = allocated,
                                          .cloudStatus = job.cloudStatus,
                                          .isHidden = job.isHidden,
+                                         .isRestricted = job.isRestricted,
                                          .modificationDate = job.modificationDate,
                                          .cachedUrl = job.cachesUrl ? job.path : std::string_view()});
     node->adoptChildren(std::move(children));
@@ -313,11 +315,14 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
         }
         addCount(ctx.itemCount, satAdd(int64_t(children.size()), 1));
         addCount(ctx.mountSkipCount, skipCount);
+        // Content that could not be looked at is never left out silently.
+        job.isRestricted = listing.unreadableCount > 0;
+        const int64_t ownRestricted = job.isRestricted ? 1 : 0;
         listing = {}; // the listing is done with; only the nodes and the jobs stay
 
         if (jobs.empty()) {
             FileNodePtr node = makeFolderNode(job, logicalSum, allocatedSum, std::move(children));
-            return report(ctx, parent, std::move(node), 0);
+            return report(ctx, parent, std::move(node), ownRestricted);
         }
 
         state = std::make_unique<FolderState>();
@@ -328,6 +333,7 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
         state->children = std::move(children);
         state->logicalSum = logicalSum;
         state->allocatedSum = allocatedSum;
+        state->restrictedCount = ownRestricted;
         state->started = std::min(ctx.maxConcurrent, state->jobs.size());
     } catch (...) {
         ctx.recordFailure(std::current_exception());

@@ -22,7 +22,8 @@ class WorkerPool;
 // untouched, entries whose own record names another device than the root's are not
 // counted (folders are not descended into), and when the root is "/" neither are the
 // system folders that mirror other volumes; all of these stay in the tree as empty
-// nodes and count as mount-skipped. Unreadable folders become restricted empty nodes.
+// nodes and count as mount-skipped. Unreadable folders become restricted empty nodes,
+// and a folder some of whose entries could not be looked at is restricted too.
 //
 // A folder's node lists its files, links and skipped entries in the reader's order,
 // followed by its scanned subfolders in the order their scans finished.

@@ -42,6 +42,7 @@ struct Frame {
     int64_t logicalSum = 0;
     int64_t allocatedSum = 0;
     bool hadError = false;
+    bool isUnsearchable = false; // its items could be listed but not looked at
 };
 
 struct Walk {
@@ -63,7 +64,9 @@ struct Walk {
 
     // Makes the node for one item; `type` is the listing's own type of it (DT_UNKNOWN for
     // the root). A file, a skipped, restricted or unopenable folder comes back finished;
-    // a folder to descend into is pushed as a frame instead and none comes back.
+    // a folder to descend into is pushed as a frame instead and none comes back. An item
+    // of a folder that can be listed but not searched marks that folder and makes no
+    // node either.
     FileNodePtr visit(const std::string& path, FileNode* parent, unsigned char type) {
         checkCancelled();
         std::string_view name = lastComponent(path);
@@ -83,6 +86,10 @@ struct Walk {
         }
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
+            if (parent && errno == EACCES) {
+                stack.back().isUnsearchable = true;
+                return nullptr;
+            }
             itemCount = satAdd(itemCount, 1);
             restrictedCount = satAdd(restrictedCount, 1);
             return FileNode::create(
@@ -168,6 +175,11 @@ struct Walk {
             stack.pop_back();
             if (done.hadError && done.children.empty())
                 done.node->setRestricted(true);
+            if (done.isUnsearchable) {
+                // Content that could not be looked at is never left out silently.
+                done.node->setRestricted(true);
+                restrictedCount = satAdd(restrictedCount, 1);
+            }
             done.node->setLogicalSize(done.logicalSum);
             done.node->setAllocatedSize(done.allocatedSum);
             done.node->adoptChildren(std::move(done.children));

@@ -6,6 +6,7 @@
 #include "platform/MountTable.h"
 
 #include "ScanTestSupport.h"
+#include "support/WithoutFileCapabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,33 @@ const FileNode* nodeAt(const FileNode& root, std::string_view relative) {
         relative.remove_prefix(std::min(slash + 1, relative.size()));
     }
     return n;
+}
+
+TEST_P(EveryBackend, AFolderThatCanBeListedButNotSearchedIsRestrictedAndCounted) {
+    QV_RUN_WITHOUT_FILE_CAPABILITIES();
+    // r--: its names can be read, but nothing about the entries behind them.
+    TempDir dir;
+    makeDir(dir / "open");
+    writeFile(dir / "open/f", 3000);
+    makeDir(dir / "locked");
+    writeFile(dir / "locked/a", 5000);
+    makeDir(dir / "locked/inner");
+    writeFile(dir / "locked/inner/b", 7000);
+    const TemporaryMode listOnly(dir / "locked", 0444);
+
+    ScanResult result = scan(dir.path()).result;
+    const FileNode& root = *result.root;
+    const FileNode* locked = childNamed(root, "locked");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->isDirectory());
+    EXPECT_TRUE(locked->isRestricted());
+    EXPECT_EQ(locked->childCount(), 0u);
+    EXPECT_EQ(locked->logicalSize(), 0);
+    EXPECT_EQ(locked->allocatedSize(), 0);
+    EXPECT_FALSE(root.isRestricted());
+    EXPECT_FALSE(childNamed(root, "open")->isRestricted());
+    EXPECT_EQ(root.logicalSize(), 3000);
+    EXPECT_EQ(result.accounting.restrictedPathCount, 1);
 }
 
 TEST_P(EveryBackend, MountPointsBelowTheRootAreLeftUntouched) {

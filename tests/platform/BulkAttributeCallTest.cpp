@@ -29,6 +29,7 @@ constexpr AttrList kFullRequest = {
 constexpr uint64_t kOptions = FSOPT_ATTR_CMN_EXTENDED;
 
 using qv::test::TempDir;
+using qv::test::TemporaryMode;
 
 uint32_t get32(const unsigned char* p) {
     uint32_t v;
@@ -338,11 +339,7 @@ TEST(BulkAttributeCall, UntouchedEntriesAreListedWithoutBeingLookedAt) {
     ASSERT_EQ(::mkdir((dir / "locked/mount").c_str(), 0755), 0);
     touch(dir / "locked/bound", 100);
     touch(dir / "locked/other", 100);
-    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0444), 0);
-    struct Unlock {
-        std::string path;
-        ~Unlock() { ::chmod(path.c_str(), 0755); }
-    } unlock{dir / "locked"};
+    const TemporaryMode listOnly(dir / "locked", 0444);
 
     const int fd = ::open((dir / "locked").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);

@@ -122,6 +122,21 @@ inline CapabilityDrop runWithoutFileCapabilities() {
     return CapabilityDrop::ranInChild;
 }
 
+// Gives a folder of the fixture a mode of its own until the object goes, then 0755
+// again, so that the fixture can be removed.
+class TemporaryMode {
+public:
+    TemporaryMode(std::string path, mode_t mode) : path_(std::move(path)) {
+        EXPECT_EQ(::chmod(path_.c_str(), mode), 0) << path_;
+    }
+    ~TemporaryMode() { ::chmod(path_.c_str(), 0755); }
+    TemporaryMode(const TemporaryMode&) = delete;
+    TemporaryMode& operator=(const TemporaryMode&) = delete;
+
+private:
+    std::string path_;
+};
+
 } // namespace qv::test
 
 #define QV_RUN_WITHOUT_FILE_CAPABILITIES()                                                                   \
