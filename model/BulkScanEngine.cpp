@@ -402,8 +402,9 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
 
     DirectoryJob rootJob{.path = rootPath, .name = lastComponent(rootPath), .cachesUrl = true};
     rootJob.isHidden = rootJob.name.starts_with('.');
+    // A root that is a link to a folder is scanned as that folder, and dated as it.
     struct stat st {};
-    if (::lstat(rootPath.c_str(), &st) == 0)
+    if (::stat(rootPath.c_str(), &st) == 0)
         rootJob.modificationDate = Timestamp(st.st_mtim.tv_sec) + Timestamp(st.st_mtim.tv_nsec) * 1e-9;
     // Linux keeps no BSD flags, so only the path can make the root a cloud item.
     rootJob.cloudStatus = cloudStatusDetector_.status(0, rootPath, ctx.cloudPrefixes);

@@ -85,7 +85,8 @@ struct Walk {
                                      .parent = parent});
         }
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        // A root that is a link to a folder is scanned as that folder.
+        if ((parent ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
             if (parent && errno == EACCES) {
                 stack.back().isUnsearchable = true;
                 return nullptr;

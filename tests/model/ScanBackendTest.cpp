@@ -120,6 +120,37 @@ TEST_P(EveryBackend, AFolderThatCanBeListedButNotSearchedIsRestrictedAndCounted)
     EXPECT_EQ(result.accounting.restrictedPathCount, 1);
 }
 
+TEST_P(EveryBackend, ARootThatIsALinkToAFolderIsScannedAsThatFolder) {
+    TempDir dir;
+    makeDir(dir / "real");
+    writeFile(dir / "real/f", 1000);
+    makeDir(dir / "real/sub");
+    writeFile(dir / "real/sub/g", 20);
+    ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("real", (dir / "relative").c_str()), 0);
+    ASSERT_EQ(::symlink("relative", (dir / "chained").c_str()), 0);
+    // A date of its own, so the folder's date cannot pass for the link's.
+    const struct timespec kDate[2] = {{1000000000, 250000000}, {1000000000, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "real").c_str(), kDate, 0), 0);
+
+    for (const char* link : {"absolute", "relative", "chained"}) {
+        SCOPED_TRACE(link);
+        ScanResult result = scan(dir / link).result;
+        const FileNode& root = *result.root;
+        EXPECT_TRUE(root.isDirectory());
+        EXPECT_FALSE(root.isRestricted());
+        EXPECT_EQ(root.name(), link);
+        EXPECT_EQ(root.url(), dir / link);
+        EXPECT_EQ(childNames(root).size(), 2u);
+        EXPECT_EQ(root.logicalSize(), 1020);
+        ASSERT_NE(childNamed(root, "sub"), nullptr);
+        EXPECT_EQ(childNamed(*childNamed(root, "sub"), "g")->url(), dir / link + "/sub/g");
+        ASSERT_TRUE(root.modificationDate());
+        EXPECT_DOUBLE_EQ(*root.modificationDate(), 1000000000.25);
+        EXPECT_EQ(result.accounting.restrictedPathCount, 0);
+    }
+}
+
 TEST_P(EveryBackend, MountPointsBelowTheRootAreLeftUntouched) {
     // Stand-ins for the mount points of network shares that have gone away: any stat or
     // open of one would block for good, so the scan must not touch them at all.
@@ -159,7 +190,7 @@ TEST_P(EveryBackend, MountPointsBelowTheRootAreLeftUntouched) {
         }
     }
 
-    for (const std::string& root : {dir.path()}) {
+    for (const std::string& root : {dir.path(), dir / "link"}) {
         SCOPED_TRACE(root);
         std::set<std::string> untouchedPaths;
         for (const std::string& rel : mountPoints)
