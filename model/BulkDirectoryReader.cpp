@@ -233,19 +233,23 @@ void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<Bu
         // A length that does not cover its own word would never move on.
         if (recordLength < 4 || recordLength > left)
             throwMalformed();
-        BulkEntry e;
+        // Decoded in its place in the list, and taken back when it is not kept: moving
+        // every entry in afterwards was a measurable part of a scan.
+        BulkEntry& e = entries.emplace_back();
         uint32_t error = 0;
         switch (decode(p + 4, recordLength - 4, e, error)) {
         case Decoded::malformed:
+            entries.pop_back();
             throwMalformed();
         case Decoded::carriesError:
+            entries.pop_back();
             // An entry removed between the listing and the look at it leaves nothing out.
             if (unreadableCount && error != ENOENT)
                 ++*unreadableCount;
             break;
         case Decoded::entry:
-            if (!e.name.starts_with("._"))
-                entries.push_back(std::move(e));
+            if (e.name.starts_with("._"))
+                entries.pop_back();
             break;
         }
         p += recordLength;

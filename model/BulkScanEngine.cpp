@@ -147,6 +147,16 @@ FileNodePtr makeFolderNode(const DirectoryJob& job, int64_t logical, int64_t all
     return node;
 }
 
+// Whether an entry of the folder whose path with a trailing separator is `base` can lie
+// in one of the cloud folders: only when the folder is inside one or on the way to one.
+bool mayHoldCloudItems(std::string_view base, const std::vector<std::string>& prefixes) {
+    for (const std::string& prefix : prefixes) {
+        if (base.starts_with(prefix) || std::string_view(prefix).starts_with(base))
+            return true;
+    }
+    return false;
+}
+
 void runSlot(FolderState* state) noexcept;
 
 void startSlot(FolderState* state) noexcept {
@@ -238,18 +248,26 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
         int64_t allocatedSum = 0;
         int64_t skipCount = 0;
 
-        // One buffer for every child path of this folder.
+        // One buffer for every child path of this folder. Only the cloud rule and the
+        // system folders skipped at the file system's root look at an entry's path, and
+        // most folders can tell once that neither applies to any of their entries.
         std::string childPath = job.path == "/" ? std::string("/") : job.path + "/";
         const size_t baseLength = childPath.size();
+        static const std::vector<std::string> kNoPrefixes;
+        const std::vector<std::string>& cloudPrefixes =
+            mayHoldCloudItems(childPath, ctx.cloudPrefixes) ? ctx.cloudPrefixes : kNoPrefixes;
+        const bool needsChildPaths = ctx.skipSet || !cloudPrefixes.empty();
 
         for (BulkEntry& e : entries) {
             if (ctx.shouldStop()) {
                 ctx.stopping.store(true, std::memory_order_relaxed);
                 return report(ctx, parent, nullptr, 0);
             }
-            childPath.resize(baseLength);
-            childPath.append(e.name);
-            CloudStatus cloud = ctx.detector.status(e.flags, childPath, ctx.cloudPrefixes);
+            if (needsChildPaths) {
+                childPath.resize(baseLength);
+                childPath.append(e.name);
+            }
+            CloudStatus cloud = ctx.detector.status(e.flags, childPath, cloudPrefixes);
             bool hidden = e.name.starts_with('.') || (e.flags & kHiddenFlag);
 
             if (e.objType == kObjTypeDirectory) {
@@ -309,7 +327,7 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             children.push_back(
                 FileNode::create({.name = e.name,
                                   .isDirectory = e.objType == kObjTypeDirectory || e.objType == 0,
-                                  .cloudStatus = ctx.detector.status(e.flags, childPath, ctx.cloudPrefixes),
+                                  .cloudStatus = ctx.detector.status(e.flags, childPath, cloudPrefixes),
                                   .isHidden = e.name.starts_with('.')}));
             ++skipCount;
         }
