@@ -16,6 +16,7 @@
 # scan_bench reports it (building the tree included, freeing it not); the floor's is
 # its whole process. Prints every run, the medians (RUNS defaults to 7) and the ratio.
 set -euo pipefail
+. "$(dirname "$0")/bench_common.sh"
 
 runs=7
 threads=$(nproc)
@@ -39,22 +40,10 @@ done
 [ $# -eq 1 ] || usage
 tree=$(cd "$1" && pwd)
 
-if [ -n "$build" ]; then
-    bench=$build/bench/scan_bench
-elif [ -n "${SCAN_BENCH:-}" ]; then
-    bench=$SCAN_BENCH
-else
-    bench=$(command -v scan_bench || true)
-fi
-[ -x "$bench" ] || { echo "scan_bench not found (give -b BUILD_DIR or set SCAN_BENCH)" >&2; exit 1; }
+bench=$(find_scan_bench "$build") || exit 1
 [ -n "$floor" ] || floor=$(command -v floor || true)
 [ -x "$floor" ] || { echo "the floor walker was not found (give -f FLOOR or set FLOOR)" >&2; exit 1; }
 
-median() {
-    sort -g | awk '{ v[NR] = $1 }
-        END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-now() { date +%s.%N; }
 
 bench_cmd=("$bench" --threads "$threads" "$tree")
 floor_cmd=("$floor" -x -j "$threads" "$tree")
