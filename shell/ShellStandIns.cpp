@@ -1,16 +1,13 @@
-// Plain stand-ins for the sidebar, the drive gallery, the settings content and the two
+// Plain stand-ins for the drive gallery, the settings content and the two
 // sheets until they are built.
 #include "model/SidebarViewModel.h"
 #include "shell/DriveGalleryView.h"
 #include "shell/OnboardingViews.h"
 #include "shell/SettingsView.h"
-#include "shell/SidebarView.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -25,45 +22,6 @@ QList<ScanSource> allSources(const SidebarViewModel& model) {
 }
 
 } // namespace
-
-SidebarView::SidebarView(SidebarViewModel* viewModel, std::function<void(const QUuid&)> onRescan,
-                         QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel), onRescan_(std::move(onRescan)), list_(new QListWidget(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(list_);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QUuid id = item->data(Qt::UserRole).toUuid();
-        // The model hears of the click one turn later, as a selection change would.
-        QTimer::singleShot(0, this, [this, id] { viewModel_->setSelectedSourceID(id); });
-    });
-    connect(viewModel_, &SidebarViewModel::volumesChanged, this, &SidebarView::rebuild);
-    connect(viewModel_, &SidebarViewModel::favoritesChanged, this, &SidebarView::rebuild);
-    connect(viewModel_, &SidebarViewModel::thisMacChanged, this, &SidebarView::rebuild);
-    connect(viewModel_, &SidebarViewModel::selectedSourceIDChanged, this, &SidebarView::syncSelection);
-    rebuild();
-}
-
-SidebarView::~SidebarView() = default;
-
-void SidebarView::rebuild() {
-    const QSignalBlocker blocker(list_);
-    list_->clear();
-    for (const ScanSource& source : allSources(*viewModel_)) {
-        auto* item = new QListWidgetItem(source.displayName, list_);
-        item->setData(Qt::UserRole, source.id);
-    }
-    syncSelection();
-}
-
-void SidebarView::syncSelection() {
-    const QSignalBlocker blocker(list_);
-    const std::optional<QUuid> selected = viewModel_->selectedSourceID();
-    list_->clearSelection();
-    for (int row = 0; row < list_->count(); ++row)
-        if (selected && list_->item(row)->data(Qt::UserRole).toUuid() == *selected)
-            list_->setCurrentRow(row);
-}
 
 DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<void()> onScanStartupJunk,
                                    QWidget* parent)
