@@ -59,6 +59,15 @@ QColor quaternaryFill(const QPalette& palette, double opacity) {
     return color;
 }
 
+QColor sidebarBackground(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const double t = isDarkPalette(palette) ? 0.05 : 0.035;
+    return QColor::fromRgbF(float(window.redF() + (text.redF() - window.redF()) * t),
+                            float(window.greenF() + (text.greenF() - window.greenF()) * t),
+                            float(window.blueF() + (text.blueF() - window.blueF()) * t));
+}
+
 bool isDarkPalette(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
 }

@@ -22,6 +22,9 @@ QColor toneColor(const QPalette& palette, Tone tone);
 // `opacity` (0.9 while hovered, about half otherwise).
 QColor quaternaryFill(const QPalette& palette, double opacity);
 
+// The sidebar's background: the window's, a shade toward the text colour.
+QColor sidebarBackground(const QPalette& palette);
+
 // Whether the palette is a dark one (light text on a dark window).
 bool isDarkPalette(const QPalette& palette);
 

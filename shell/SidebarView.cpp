@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -104,6 +105,8 @@ SidebarView::SidebarView(SidebarViewModel* viewModel, std::function<void(const Q
     list_->setExpandsOnDoubleClick(false);
     list_->setIndentation(0);
     list_->setFrameShape(QFrame::NoFrame);
+    // The column paints one background of its own behind the list and the bar.
+    list_->viewport()->setAutoFillBackground(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -147,6 +150,11 @@ SidebarView::SidebarView(SidebarViewModel* viewModel, std::function<void(const Q
 }
 
 SidebarView::~SidebarView() = default;
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), sidebarBackground(palette()));
+}
 
 void SidebarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -53,6 +53,7 @@ public:
     void chooseFavoriteFolder();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
