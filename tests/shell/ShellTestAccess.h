@@ -4,10 +4,14 @@
 // be part of the views' public interfaces.
 
 #include "platform/qt/FileRevealer.h"
+#include "shell/AdaptiveGridWidget.h"
+#include "shell/DriveGalleryView.h"
+#include "shell/GalleryCards.h"
 #include "shell/SidebarItemModel.h"
 #include "shell/SidebarView.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -32,6 +36,21 @@ public:
     }
     static void populateFavoriteMenu(SidebarView& view, QMenu& menu, const ScanSource& source) {
         view.populateFavoriteMenu(menu, source);
+    }
+
+    // The gallery's tiles in the order shown.
+    static QList<GalleryTile*> cards(DriveGalleryView& view) { return tiles(view.volumeGrid_); }
+    static QList<GalleryTile*> chips(DriveGalleryView& view) { return tiles(view.favoriteGrid_); }
+    static QPushButton* junkButton(DriveGalleryView& view) { return view.junkButton_; }
+    static QWidget* favoritesSection(DriveGalleryView& view) { return view.favoritesSection_; }
+
+private:
+    static QList<GalleryTile*> tiles(AdaptiveGridWidget* grid) {
+        QList<GalleryTile*> result;
+        for (const QPointer<QWidget>& item : grid->items())
+            if (auto* tile = qobject_cast<GalleryTile*>(item.data()))
+                result.push_back(tile);
+        return result;
     }
 };
 
