@@ -1,24 +1,12 @@
-// Plain stand-ins for the settings content and the two
+// Plain stand-ins for the two
 // sheets until they are built.
 #include "shell/OnboardingViews.h"
-#include "shell/SettingsView.h"
 
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qv {
-
-SettingsView::SettingsView(UpdaterViewModel* updater, SettingsStore* settingsStore,
-                           std::function<void()> onResetFileData, QWidget* parent)
-    : QWidget(parent), updater_(updater), settingsStore_(settingsStore),
-      onResetFileData_(std::move(onResetFileData)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Settings"), this), 0, Qt::AlignCenter);
-}
-
-SettingsView::~SettingsView() = default;
 
 FullDiskAccessOnboardingView::FullDiskAccessOnboardingView(std::function<void()> onDismiss,
                                                            std::optional<QUrl>, QWidget* parent)

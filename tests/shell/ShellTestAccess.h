@@ -7,11 +7,19 @@
 #include "shell/AdaptiveGridWidget.h"
 #include "shell/DriveGalleryView.h"
 #include "shell/GalleryCards.h"
+#include "shell/SettingsView.h"
 #include "shell/SidebarItemModel.h"
 #include "shell/SidebarView.h"
+#include "shell/ToneLabel.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -43,6 +51,46 @@ public:
     static QList<GalleryTile*> chips(DriveGalleryView& view) { return tiles(view.favoriteGrid_); }
     static QPushButton* junkButton(DriveGalleryView& view) { return view.junkButton_; }
     static QWidget* favoritesSection(DriveGalleryView& view) { return view.favoritesSection_; }
+
+    // The settings window.
+    struct SettingsControls {
+        QButtonGroup* appearance;
+        QCheckBox* allowDeletingHidden;
+        QSlider* threshold;
+        QLabel* thresholdText;
+        QCheckBox* groupHidden;
+        QSpinBox* biggestFilesLimit;
+        QCheckBox* sortFoldersToTop;
+        QSpinBox* diagnosticAge;
+        QSpinBox* cacheAge;
+        QCheckBox* automaticChecks;
+        QPushButton* checkNow;
+        QLabel* version;
+        QLabel* updatesCaption;
+        QPushButton* reset;
+        QPushButton* donate;
+    };
+    static SettingsControls controls(SettingsView& view) {
+        return {view.appearance_,
+                view.allowDeletingHidden_,
+                view.threshold_,
+                view.thresholdText_,
+                view.groupHidden_,
+                view.biggestFilesLimit_,
+                view.sortFoldersToTop_,
+                view.diagnosticAge_,
+                view.cacheAge_,
+                view.automaticChecks_,
+                view.checkNow_,
+                view.version_,
+                view.updatesCaption_,
+                view.reset_,
+                view.donate_};
+    }
+    static QMessageBox* resetAlert(SettingsView& view) { return view.resetAlert_; }
+    static void setUrlOpener(SettingsView& view, std::function<bool(const QUrl&)> open) {
+        view.openUrl_ = std::move(open);
+    }
 
 private:
     static QList<GalleryTile*> tiles(AdaptiveGridWidget* grid) {
