@@ -3,7 +3,7 @@
 #include "model/SettingsStore.h"
 #include "model/UpdaterViewModel.h"
 #include "shell/SettingsControls.h"
-#include "shell/ShellSymbols.h"
+#include "shell/SymbolLabel.h"
 #include "shell/ToneLabel.h"
 
 #include <QButtonGroup>
@@ -133,32 +133,6 @@ protected:
         painter.setPen(isChecked() ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
-};
-
-// A label showing a symbol that follows palette changes, in an accent colour.
-class SymbolLabel : public QLabel {
-public:
-    SymbolLabel(Symbol symbol, Accent accent, int size, QWidget* parent)
-        : QLabel(parent), symbol_(symbol), accent_(accent), size_(size) {
-        setFixedSize(size, size);
-        apply();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            apply();
-    }
-
-private:
-    void apply() {
-        setPixmap(symbolPixmap(symbol_, size_, accentColor(palette(), accent_), devicePixelRatioF()));
-    }
-
-    Symbol symbol_;
-    Accent accent_;
-    int size_;
 };
 
 } // namespace

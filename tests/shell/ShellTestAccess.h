@@ -7,6 +7,7 @@
 #include "shell/AdaptiveGridWidget.h"
 #include "shell/DriveGalleryView.h"
 #include "shell/GalleryCards.h"
+#include "shell/OnboardingViews.h"
 #include "shell/SettingsView.h"
 #include "shell/SidebarItemModel.h"
 #include "shell/SidebarView.h"
@@ -90,6 +91,20 @@ public:
     static QMessageBox* resetAlert(SettingsView& view) { return view.resetAlert_; }
     static void setUrlOpener(SettingsView& view, std::function<bool(const QUrl&)> open) {
         view.openUrl_ = std::move(open);
+    }
+
+    // The start-up sheets.
+    static QPushButton* openSettingsButton(FullDiskAccessOnboardingView& view) {
+        return view.openSettingsButton_;
+    }
+    static QPushButton* continueButton(FullDiskAccessOnboardingView& view) { return view.continueButton_; }
+    static void setUrlOpener(FullDiskAccessOnboardingView& view, std::function<bool(const QUrl&)> open) {
+        view.openUrl_ = std::move(open);
+    }
+    static QPushButton* continueButton(MoveToApplicationsView& view) { return view.continueButton_; }
+    static QPushButton* quitButton(MoveToApplicationsView& view) { return view.quitButton_; }
+    static void setQuit(MoveToApplicationsView& view, std::function<void()> quit) {
+        view.quit_ = std::move(quit);
     }
 
 private:
