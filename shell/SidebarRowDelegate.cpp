@@ -60,7 +60,12 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QPalette& palette = option.palette;
+    // Headers and the note are disabled items so that the keyboard passes over them, but
+    // they are drawn in the normal colours, not greyed out.
+    QPalette palette = option.palette;
+    if (!(option.state & QStyle::State_Enabled))
+        palette.setCurrentColorGroup(option.state & QStyle::State_Active ? QPalette::Active
+                                                                         : QPalette::Inactive);
     const QRect rect = option.rect.adjusted(kRowInset, 0, -kRowInset, 0);
     const SidebarItemModel::RowKind kind = rowKind(index);
     const QString text = index.data(Qt::DisplayRole).toString();
