@@ -203,6 +203,28 @@ TEST_F(SettingsViewTest, ResetAsksFirstAndOnlyResetRunsTheReset) {
     EXPECT_EQ(store->biggestFilesLimit(), 500) << "settings are kept";
 }
 
+TEST_F(SettingsViewTest, TheCaptionsSayWhatAnAgeChangeAndTheResetReallyDo) {
+    makeView();
+    QStringList texts;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        texts << label->text();
+    const QString all = texts.join('\n');
+    // The junk panel classifies again as soon as an age changes, and pre-selects.
+    EXPECT_FALSE(all.contains("next System Junk classification"));
+    EXPECT_TRUE(all.contains("Changes apply at once: System Junk is classified again"));
+    EXPECT_TRUE(all.contains("put on the cleanup list"));
+    // The default favourites are the home folder and the standard folders.
+    EXPECT_FALSE(all.contains("(your home folder)"));
+    EXPECT_TRUE(all.contains("your home folder and your standard folders"));
+
+    controls().reset->click();
+    QMessageBox* alert = ShellTestAccess::resetAlert(*view);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().startsWith(
+        "Favorites return to the default (your home folder and your standard folders)"));
+    alert->reject();
+}
+
 TEST_F(SettingsViewTest, WithoutAnUpdateSourceTheUpdateControlsAreOffAndClaimNoChecks) {
     makeView();
     EXPECT_FALSE(controls().automaticChecks->isEnabled());

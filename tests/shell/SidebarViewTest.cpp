@@ -190,6 +190,26 @@ TEST_F(SidebarViewTest, SelectionFollowsTheModelBothWaysWithoutEchoes) {
     EXPECT_EQ(writes.count(), before);
 }
 
+TEST_F(SidebarViewTest, TheArrowKeysPassOverHeadersAndTheSelectionFollowsALaterTurn) {
+    sources.mounted.push_back(test::mountedVolume("/media/u/STICK", VolumeLocation::external));
+    sources.make();
+    sources.model->addFavorite(sources.dir.path().toStdString());
+    makeView();
+    const QUuid thisMac = sources.model->thisMac().id;
+    click(items().indexOf(thisMac));
+    QCoreApplication::processEvents();
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), sources.model->volumes()[0].id) << "past the external section's header";
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), favoriteId(0)) << "past the favourites' header";
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), favoriteId(0)) << "nothing below the last row";
+    EXPECT_EQ(sources.model->selectedSourceID(), thisMac);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources.model->selectedSourceID(), favoriteId(0));
+}
+
 TEST_F(SidebarViewTest, CapacityAnswersAndMountsChangeRowsInPlace) {
     sources.mounted.push_back(test::mountedVolume("/media/u/STICK", VolumeLocation::external));
     sources.capacities->hold("/media/u/STICK");
