@@ -61,9 +61,22 @@ void paintCleanupCheckbox(QPainter& painter, const QWidget* widget, const QRect&
     paintCheckIndicator(painter, widget, cell, appearance.kind == Kind::checked, 1, hovered);
 }
 
+void CleanupCheckboxBase::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        toggle();
+}
+
+void CleanupCheckboxBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        toggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 CleanupCheckbox::CleanupCheckbox(FileNodePtr node, CleanupListStore* store, SettingsStore* settings,
                                  QWidget* parent)
-    : QWidget(parent), node_(std::move(node)), store_(store), settings_(settings) {
+    : CleanupCheckboxBase(parent), node_(std::move(node)), store_(store), settings_(settings) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     connect(store_, &CleanupListStore::includedIDsChanged, this, &CleanupCheckbox::refresh);
@@ -83,10 +96,6 @@ void CleanupCheckbox::toggle() {
     toggleCleanupMembership(node_, *store_, *settings_);
 }
 
-QSize CleanupCheckbox::sizeHint() const {
-    return {22, 18};
-}
-
 void CleanupCheckbox::refresh() {
     setToolTip(appearance().toolTip);
     update();
@@ -95,19 +104,6 @@ void CleanupCheckbox::refresh() {
 void CleanupCheckbox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintCleanupCheckbox(painter, this, rect(), appearance(), hovered_);
-}
-
-void CleanupCheckbox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        toggle();
-}
-
-void CleanupCheckbox::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        toggle();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CleanupCheckbox::enterEvent(QEnterEvent*) {
@@ -122,7 +118,7 @@ void CleanupCheckbox::leaveEvent(QEvent*) {
 
 CleanupGroupCheckbox::CleanupGroupCheckbox(CleanupListStore* store, SettingsStore* settings,
                                            NodesProvider nodes, QWidget* parent)
-    : QWidget(parent), store_(store), settings_(settings), nodes_(std::move(nodes)) {
+    : CleanupCheckboxBase(parent), store_(store), settings_(settings), nodes_(std::move(nodes)) {
     setFocusPolicy(Qt::TabFocus);
     connect(store_, &CleanupListStore::includedIDsChanged, this, &CleanupGroupCheckbox::nodesChanged);
     connect(settings_, &SettingsStore::allowDeletingHiddenFilesChanged, this,
@@ -154,26 +150,9 @@ void CleanupGroupCheckbox::toggle() {
     toggleCleanupGroup(nodes(), *store_, *settings_);
 }
 
-QSize CleanupGroupCheckbox::sizeHint() const {
-    return {22, 18};
-}
-
 void CleanupGroupCheckbox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintCheckIndicator(painter, this, rect(), state_ == true, state_ ? 1 : kMixedCheckboxOpacity);
-}
-
-void CleanupGroupCheckbox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        toggle();
-}
-
-void CleanupGroupCheckbox::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        toggle();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace qv

@@ -37,11 +37,25 @@ void paintCheckIndicator(QPainter& painter, const QWidget* widget, const QRect& 
 void paintCleanupCheckbox(QPainter& painter, const QWidget* widget, const QRect& cell,
                           const CleanupCheckboxAppearance& appearance, bool hovered = false);
 
+// What the two checkboxes share: a click or the space bar runs toggle().
+class CleanupCheckboxBase : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    virtual void toggle() = 0;
+    QSize sizeHint() const override { return {22, 18}; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 // The per-row checkbox that puts one node on the cleanup list or takes it off, or a lock
 // where the node may not be added. It follows the list and the hidden-files setting as they
 // change anywhere. Tables draw the same thing through paintCleanupCheckbox in their
 // delegates; this widget is for rows built of widgets.
-class CleanupCheckbox : public QWidget {
+class CleanupCheckbox : public CleanupCheckboxBase {
     Q_OBJECT
 
 public:
@@ -53,14 +67,10 @@ public:
     const FileNodePtr& node() const { return node_; }
     CleanupCheckboxAppearance appearance() const;
     // What a click does: flips the node's membership unless it shows the lock.
-    void toggle();
-
-    QSize sizeHint() const override;
+    void toggle() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -77,7 +87,7 @@ private:
 // eligible row is on the list, unchecked otherwise, faded when only some are. A click adds
 // the missing eligible rows, or takes them all off when the box is full. It asks its
 // provider for the rows whenever the list, the setting or the rows change.
-class CleanupGroupCheckbox : public QWidget {
+class CleanupGroupCheckbox : public CleanupCheckboxBase {
     Q_OBJECT
 
 public:
@@ -95,17 +105,13 @@ public:
 
     std::optional<bool> state() const { return state_; }
     // What a click does.
-    void toggle();
-
-    QSize sizeHint() const override;
+    void toggle() override;
 
 Q_SIGNALS:
     void stateChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::span<const FileNodePtr> nodes() const;
