@@ -69,8 +69,9 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     switch (index.column()) {
     case FileListTableModel::checkboxColumn:
-        paintCleanupCheckbox(*painter, widget, cell,
-                             cleanupCheckboxAppearance(node, *cleanupListStore_, *settingsStore_));
+        paintCleanupCheckbox(*painter, palette, cell,
+                             cleanupCheckboxAppearance(node, *cleanupListStore_, *settingsStore_),
+                             {.isOnSelection = isSelected});
         break;
     case FileListTableModel::nameColumn: {
         const auto highlighted = highlightedID_ ? highlightedID_() : std::nullopt;

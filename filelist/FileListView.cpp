@@ -1,6 +1,7 @@
 #include "filelist/FileListView.h"
 
 #include "filelist/CleanupCheckbox.h"
+#include "filelist/Divider.h"
 #include "filelist/FileListDelegate.h"
 #include "filelist/FileListTable.h"
 #include "filelist/FileListTableModel.h"
@@ -14,7 +15,6 @@
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,17 +26,6 @@
 namespace qv {
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
-    line->setPalette(palette);
-    return line;
-}
 
 int64_t totalAllocated(const std::vector<FileNodePtr>& nodes) {
     int64_t total = 0;
@@ -82,7 +71,7 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     barLayout->addWidget(allRowsCheckbox_);
     barLayout->addStretch(1);
     layout->addWidget(bar);
-    layout->addWidget(divider(this));
+    layout->addWidget(new Divider(this));
 
     tableModel_ = new FileListTableModel(viewModel_, cleanupListStore_, settingsStore_, this);
     table_ = new FileListTable(this);
@@ -106,7 +95,7 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     auto* summaryLayout = new QVBoxLayout(summaryBlock_);
     summaryLayout->setContentsMargins(0, 0, 0, 0);
     summaryLayout->setSpacing(0);
-    summaryLayout->addWidget(divider(summaryBlock_));
+    summaryLayout->addWidget(new Divider(summaryBlock_));
     smallerRow_ = new SummaryRow(Symbol::ellipsisCircle, QStringLiteral("Smaller objects"), summaryBlock_);
     summaryLayout->addWidget(smallerRow_);
     hiddenRow_ = new SummaryRow(Symbol::eyeSlash, QStringLiteral("Hidden items"), summaryBlock_);
