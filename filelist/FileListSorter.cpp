@@ -5,14 +5,17 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <map>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace qv {
 
 struct FileListSorter::Row {
     FileNode* node;
-    const QCollatorSortKey* nameKey = nullptr;
+    uint32_t index; // in the input
+    uint32_t nameRank = 0;
     int kindRank = 0;
     double date = 0;
     int64_t size = 0;
@@ -30,11 +33,125 @@ QCollator FileListSorter::makeCollator() {
 
 FileListSorter::FileListSorter() : collator_(makeCollator()) {}
 
+void FileListSorter::RankTable::clear() {
+    flat_.clear();
+    sparse_.clear();
+}
+
+void FileListSorter::RankTable::assign(const std::vector<std::pair<int64_t, uint32_t>>& ranks) {
+    clear();
+    if (ranks.empty())
+        return;
+    const auto [low, high] = std::minmax_element(ranks.begin(), ranks.end());
+    const uint64_t span = uint64_t(high->first - low->first) + 1;
+    if (span <= 4 * ranks.size() + 1024) {
+        base_ = low->first;
+        flat_.assign(span, kMissing);
+        for (const auto& [id, rank] : ranks)
+            flat_[size_t(id - base_)] = rank;
+        return;
+    }
+    sparse_.reserve(ranks.size());
+    for (const auto& [id, rank] : ranks)
+        sparse_.emplace(id, rank);
+}
+
+std::optional<uint32_t> FileListSorter::RankTable::find(int64_t id) const {
+    if (!flat_.empty()) {
+        if (id < base_ || uint64_t(id - base_) >= flat_.size() || flat_[size_t(id - base_)] == kMissing)
+            return std::nullopt;
+        return flat_[size_t(id - base_)];
+    }
+    const auto it = sparse_.find(id);
+    if (it == sparse_.end())
+        return std::nullopt;
+    return it->second;
+}
+
 void FileListSorter::setFolder(int64_t folderID) {
     if (folderID == folderID_)
         return;
     folderID_ = folderID;
-    nameKeys_.clear();
+    nameRanks_.clear();
+}
+
+namespace {
+
+// The number of threads for work over `count` items of about a microsecond each: one for a
+// small folder, up to eight for a folder of hundreds of thousands.
+size_t threadsFor(size_t count) {
+    constexpr size_t kPerThread = 8192;
+    const size_t available = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(count / kPerThread, 1, std::min<size_t>(8, available));
+}
+
+// Runs part(i) for i in [0, parts) on that many threads, the caller's included.
+void runParts(size_t parts, const std::function<void(size_t)>& part) {
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < parts; ++i)
+        helpers.emplace_back(part, i);
+    part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Orders the indices of `keys` by key, equal keys in index order: stretches sorted on their
+// own threads, then merged pairwise (each merge keeps the left stretch's elements first).
+std::vector<uint32_t> orderByKeys(const std::vector<QCollatorSortKey>& keys, size_t parts) {
+    std::vector<uint32_t> order(keys.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto less = [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; };
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= parts; ++i)
+        bounds.push_back(order.size() * i / parts);
+    runParts(parts, [&](size_t i) {
+        std::stable_sort(order.begin() + bounds[i], order.begin() + bounds[i + 1], less);
+    });
+    for (size_t width = 1; width < parts; width *= 2) {
+        std::vector<size_t> starts;
+        for (size_t i = 0; i + width < parts; i += 2 * width)
+            starts.push_back(i);
+        runParts(starts.size(), [&](size_t k) {
+            const size_t i = starts[k];
+            std::inplace_merge(order.begin() + bounds[i], order.begin() + bounds[i + width],
+                               order.begin() + bounds[std::min(i + 2 * width, parts)], less);
+        });
+    }
+    return order;
+}
+
+} // namespace
+
+// Builds every row's collation key, on several threads for a large folder (each with a
+// collator of its own, as one may not be used by two threads at once), sorts by them once and
+// keeps each node's rank.
+void FileListSorter::rankNames(const std::vector<Row>& rows) {
+    const size_t parts = threadsFor(rows.size());
+    std::vector<std::optional<QCollatorSortKey>> slots(rows.size());
+    runParts(parts, [&](size_t part) {
+        std::optional<QCollator> own;
+        if (part > 0)
+            own.emplace(makeCollator());
+        QCollator& collator = part > 0 ? *own : collator_;
+        for (size_t i = rows.size() * part / parts, end = rows.size() * (part + 1) / parts; i < end; ++i)
+            slots[i].emplace(collator.sortKey(displayName(*rows[i].node)));
+    });
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(rows.size());
+    for (auto& slot : slots)
+        keys.push_back(std::move(*slot));
+    slots.clear();
+    const std::vector<uint32_t> order = orderByKeys(keys, parts);
+    std::vector<std::pair<int64_t, uint32_t>> ranks;
+    ranks.reserve(rows.size());
+    uint32_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            ++rank;
+        ranks.emplace_back(rows[order[i]].node->id(), rank);
+    }
+    nameRanks_.assign(ranks);
 }
 
 void FileListSorter::fillKeys(std::vector<Row>& rows, std::span<const FileListSortComparator> order) {
@@ -42,37 +159,49 @@ void FileListSorter::fillKeys(std::vector<Row>& rows, std::span<const FileListSo
         return std::any_of(order.begin(), order.end(), [key](const auto& c) { return c.key == key; });
     };
     if (uses(FileListSortKey::name)) {
-        nameKeys_.reserve(rows.size());
+        bool isRanked = true;
         for (Row& row : rows) {
-            auto it = nameKeys_.find(row.node->id());
-            if (it == nameKeys_.end())
-                it = nameKeys_.emplace(row.node->id(), collator_.sortKey(displayName(*row.node))).first;
-            row.nameKey = &it->second;
+            const auto found = nameRanks_.find(row.node->id());
+            if (!found) {
+                isRanked = false;
+                break;
+            }
+            row.nameRank = *found;
+        }
+        if (!isRanked) {
+            rankNames(rows);
+            for (Row& row : rows)
+                row.nameRank = *nameRanks_.find(row.node->id());
         }
     }
     if (uses(FileListSortKey::kindLabel)) {
         // Few distinct kinds among many rows: collate each kind once and compare ranks.
-        std::map<std::string, int> ranks;
-        std::vector<std::string> labels;
-        labels.reserve(rows.size());
-        for (Row& row : rows) {
-            labels.push_back(row.node->kindLabel());
-            ranks.emplace(labels.back(), 0);
+        std::unordered_map<std::string, int> labelIndex;
+        std::vector<const std::string*> labels;
+        std::vector<int> rowLabel(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            auto [it, isNew] = labelIndex.try_emplace(rows[i].node->kindLabel(), int(labels.size()));
+            if (isNew)
+                labels.push_back(&it->first);
+            rowLabel[i] = it->second;
         }
-        std::vector<std::pair<QCollatorSortKey, const std::string*>> distinct;
-        distinct.reserve(ranks.size());
-        for (const auto& [label, rank] : ranks)
-            distinct.emplace_back(collator_.sortKey(QString::fromStdString(label)), &label);
-        std::stable_sort(distinct.begin(), distinct.end(),
-                         [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-        int rank = 0;
-        for (size_t i = 0; i < distinct.size(); ++i) {
-            if (i > 0 && distinct[i - 1].first.compare(distinct[i].first) != 0)
-                ++rank;
-            ranks[*distinct[i].second] = rank;
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(labels.size());
+        for (const std::string* label : labels)
+            keys.push_back(collator_.sortKey(QString::fromStdString(*label)));
+        std::vector<int> order(labels.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+        std::vector<int> rank(labels.size());
+        int current = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+                ++current;
+            rank[order[i]] = current;
         }
         for (size_t i = 0; i < rows.size(); ++i)
-            rows[i].kindRank = ranks[labels[i]];
+            rows[i].kindRank = rank[rowLabel[i]];
     }
     for (Row& row : rows) {
         row.date = modificationSortKey(*row.node);
@@ -88,15 +217,44 @@ template <class T> int compareValues(const T& a, const T& b) {
 
 } // namespace
 
-void FileListSorter::sortRange(std::vector<Row>& rows, std::span<const FileListSortComparator> order) {
-    if (order.empty())
+namespace {
+
+using RowIterator = std::vector<FileListSorter::Row>::iterator;
+
+// One key read from a row, for the sort with a single comparator (the table's own case),
+// which then compares plain numbers without walking the comparator list.
+template <class Key> void sortByOne(RowIterator begin, RowIterator end, bool isReverse, Key key) {
+    if (isReverse)
+        std::stable_sort(begin, end, [key](const auto& a, const auto& b) { return key(b) < key(a); });
+    else
+        std::stable_sort(begin, end, [key](const auto& a, const auto& b) { return key(a) < key(b); });
+}
+
+} // namespace
+
+void FileListSorter::sortRange(RowIterator begin, RowIterator end,
+                               std::span<const FileListSortComparator> order) {
+    if (order.empty() || end - begin < 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [order](const Row& a, const Row& b) {
+    if (order.size() == 1) {
+        const bool isReverse = order.front().isReverse;
+        switch (order.front().key) {
+        case FileListSortKey::name:
+            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.nameRank; });
+        case FileListSortKey::kindLabel:
+            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.kindRank; });
+        case FileListSortKey::modificationSortKey:
+            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.date; });
+        case FileListSortKey::allocatedSize:
+            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.size; });
+        }
+    }
+    std::stable_sort(begin, end, [order](const Row& a, const Row& b) {
         for (const FileListSortComparator& c : order) {
             int result = 0;
             switch (c.key) {
             case FileListSortKey::name:
-                result = a.nameKey->compare(*b.nameKey);
+                result = compareValues(a.nameRank, b.nameRank);
                 break;
             case FileListSortKey::kindLabel:
                 result = compareValues(a.kindRank, b.kindRank);
@@ -122,25 +280,20 @@ std::vector<FileNodePtr> FileListSorter::sorted(std::vector<FileNodePtr> rows,
         return rows;
     std::vector<Row> records;
     records.reserve(rows.size());
-    for (const FileNodePtr& node : rows)
-        records.push_back({node.get()});
+    for (uint32_t i = 0; i < rows.size(); ++i)
+        records.push_back({rows[i].get(), i});
     fillKeys(records, order);
-    if (foldersFirst) {
-        auto firstFile = std::stable_partition(records.begin(), records.end(),
-                                               [](const Row& r) { return r.node->isDirectory(); });
-        std::vector<Row> files(firstFile, records.end());
-        records.erase(firstFile, records.end());
-        sortRange(records, order);
-        sortRange(files, order);
-        records.insert(records.end(), files.begin(), files.end());
-    } else {
-        sortRange(records, order);
-    }
-    // The input holds every node strongly until the result is built from it.
+    RowIterator firstFile = records.begin();
+    if (foldersFirst)
+        firstFile = std::stable_partition(records.begin(), records.end(),
+                                          [](const Row& r) { return r.node->isDirectory(); });
+    sortRange(records.begin(), firstFile, order);
+    sortRange(firstFile, records.end(), order);
+    // The references move to their new places; no count changes.
     std::vector<FileNodePtr> result;
     result.reserve(records.size());
     for (const Row& row : records)
-        result.emplace_back(row.node);
+        result.push_back(std::move(rows[row.index]));
     return result;
 }
 

@@ -3,9 +3,9 @@
 #include "model/FileNode.h"
 
 #include <QCollator>
-#include <QCollatorSortKey>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -28,8 +28,10 @@ struct FileListSortComparator {
 // file manager does: case-insensitively, runs of digits by their value ("file2" before
 // "file10"), in the user's locale.
 //
-// Collation keys of names are kept per node for the folder last sorted, so sorting the same
-// folder again (another column, the other direction, a rebuild after a removal) builds none.
+// Names are ranked once per folder: every row's collation key is built (on several threads
+// for a large folder), the rows are sorted by them once, and each node keeps its rank in
+// that order. Sorting the same folder again (another direction, a rebuild after a removal,
+// a change of the summary settings) compares ranks only.
 class FileListSorter {
 public:
     FileListSorter();
@@ -44,14 +46,32 @@ public:
     // locale, or in English under the C locale, whose collation knows no numbers.
     static QCollator makeCollator();
 
-private:
     struct Row;
+
+private:
     void fillKeys(std::vector<Row>& rows, std::span<const FileListSortComparator> order);
-    void sortRange(std::vector<Row>& rows, std::span<const FileListSortComparator> order);
+    void rankNames(const std::vector<Row>& rows);
+    void sortRange(std::vector<Row>::iterator begin, std::vector<Row>::iterator end,
+                   std::span<const FileListSortComparator> order);
 
     QCollator collator_;
     int64_t folderID_ = -1;
-    std::unordered_map<int64_t, QCollatorSortKey> nameKeys_;
+    // Each child's place in name order among the children ranked last; equal names share one.
+    // Node ids come from one counter and a folder's children are made together, so their ids
+    // mostly fill a narrow range: the ranks then sit in a table indexed by id, else in a map.
+    class RankTable {
+    public:
+        void clear();
+        void assign(const std::vector<std::pair<int64_t, uint32_t>>& ranks);
+        std::optional<uint32_t> find(int64_t id) const;
+
+    private:
+        static constexpr uint32_t kMissing = UINT32_MAX;
+        int64_t base_ = 0;
+        std::vector<uint32_t> flat_;
+        std::unordered_map<int64_t, uint32_t> sparse_;
+    };
+    RankTable nameRanks_;
 };
 
 } // namespace qv
