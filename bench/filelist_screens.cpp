@@ -5,6 +5,8 @@
 
 #include "filelist/FileListView.h"
 #include "filelist/FileListViewModel.h"
+#include "filelist/FilePreviewView.h"
+#include "filelist/ItemInfoView.h"
 #include "filelist/QuickLookPreviewPane.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
@@ -13,6 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QSplitter>
 #include <QStyle>
@@ -20,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -183,6 +189,55 @@ int main(int argc, char** argv) {
         const QString file =
             outputDir + (dark ? QStringLiteral("/filelist-dark.png") : QStringLiteral("/filelist-light.png"));
         window.grab().save(file);
+        std::printf("wrote %s\n", qPrintable(file));
+
+        // The information sheet of the shared copy, whose facts include every optional row but one.
+        ItemInfoView sheet(
+            root->children()[9], [] {}, &window);
+        sheet.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString sheetFile =
+            outputDir + (dark ? QStringLiteral("/iteminfo-dark.png") : QStringLiteral("/iteminfo-light.png"));
+        sheet.grab().save(sheetFile);
+        std::printf("wrote %s\n", qPrintable(sheetFile));
+    }
+    // The pane over real files: a picture and a text.
+    QTemporaryDir files;
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(QColor(0x3f, 0x8f, 0xd0));
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(80, 60, 300, 220), QColor(0xf0, 0xb0, 0x30));
+        painter.setBrush(QColor(0xe0, 0x50, 0x60));
+        painter.drawEllipse(QPoint(420, 240), 120, 120);
+    }
+    picture.save(files.filePath(QStringLiteral("shapes.png")));
+    QFile text(files.filePath(QStringLiteral("notes.txt")));
+    if (text.open(QIODevice::WriteOnly))
+        text.write("Quarterly notes\n\n- <b>tags</b> stay plain text\n- caf\xC3\xA9, "
+                   "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n");
+    text.close();
+    const std::string location = files.path().toStdString();
+    std::vector<FileNodePtr> real;
+    for (const char* name : {"shapes.png", "notes.txt"})
+        real.push_back(FileNode::create(
+            {.name = name, .logicalSize = 4096, .allocatedSize = 4096, .modificationDate = 1.7e9}));
+    FileNodePtr folder = FileNode::create({.name = "files", .isDirectory = true, .cachedUrl = location});
+    folder->adoptChildren(std::vector<FileNodePtr>(real));
+    QApplication::setPalette(QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette());
+    for (size_t i = 0; i < real.size(); ++i) {
+        QuickLookPreviewPane pane;
+        pane.resize(260, 560);
+        pane.show();
+        pane.setSelectedNode(real[i]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto* preview = pane.findChild<FilePreviewView*>();
+        while (preview->shownKind() == PreviewContent::Kind::none &&
+               std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QString file = outputDir + QStringLiteral("/preview-%1.png").arg(i);
+        pane.grab().save(file);
         std::printf("wrote %s\n", qPrintable(file));
     }
     return 0;

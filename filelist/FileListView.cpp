@@ -201,8 +201,10 @@ void FileListView::setSelectedNodeID(std::optional<int64_t> id) {
     // A selection made elsewhere (the map, another list) is a plain click on that row: it
     // moves the anchor when the row is shown.
     if (id) {
-        if (const auto row = tableModel_->rowOf(*id))
+        if (const auto row = tableModel_->rowOf(*id)) {
+            table_->scrollTo(tableModel_->index(*row, FileListTableModel::nameColumn));
             handleRowClick(tableModel_->nodeAt(*row), {});
+        }
     }
 }
 

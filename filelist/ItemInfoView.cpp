@@ -63,6 +63,7 @@ ItemInfoView::ItemInfoView(FileNodePtr node, std::function<void()> onDismiss, QW
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
+    header->setSpacing(8);
     auto* symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("symbol"));
     const bool isFolder = node_ && node_->isDirectory();
