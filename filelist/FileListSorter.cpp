@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace qv {
@@ -85,11 +86,17 @@ size_t threadsFor(size_t count) {
     return std::clamp<size_t>(count / kPerThread, 1, std::min<size_t>(8, available));
 }
 
-// Runs part(i) for i in [0, parts) on that many threads, the caller's included.
+// Runs part(i) for i in [0, parts) on that many threads, the caller's included; a part whose
+// thread cannot be started runs on the caller's.
 void runParts(size_t parts, const std::function<void(size_t)>& part) {
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < parts; ++i)
-        helpers.emplace_back(part, i);
+    for (size_t i = 1; i < parts; ++i) {
+        try {
+            helpers.emplace_back(part, i);
+        } catch (const std::system_error&) {
+            part(i);
+        }
+    }
     part(0);
     for (std::thread& helper : helpers)
         helper.join();
