@@ -108,7 +108,8 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DecorationRole)
             return icon(node);
         if (role == Qt::ToolTipRole)
-            return node.isRestricted() ? QStringLiteral("Permission denied during scan") : displayPath(node);
+            return node.isRestricted() ? QStringLiteral("Permission denied during scan")
+                                       : plainToolTip(displayPath(node));
         break;
     case kindColumn:
         if (role == Qt::DisplayRole)
