@@ -2,8 +2,6 @@
 
 #include "filelist/RowPresentation.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -22,17 +20,7 @@ struct FileListSorter::Row {
     int64_t size = 0;
 };
 
-QCollator FileListSorter::makeCollator() {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
-FileListSorter::FileListSorter() : collator_(makeCollator()) {}
+FileListSorter::FileListSorter() = default;
 
 void FileListSorter::RankTable::clear() {
     flat_.clear();
@@ -102,61 +90,89 @@ void runParts(size_t parts, const std::function<void(size_t)>& part) {
         helper.join();
 }
 
-// Orders the indices of `keys` by key, equal keys in index order: stretches sorted on their
-// own threads, then merged pairwise (each merge keeps the left stretch's elements first).
-std::vector<uint32_t> orderByKeys(const std::vector<QCollatorSortKey>& keys, size_t parts) {
-    std::vector<uint32_t> order(keys.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const auto less = [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; };
+// One name's collation key: its first eight bytes as a number, which decide most
+// comparisons without touching the key, then the key itself.
+struct NameKey {
+    uint64_t prefix;
+    const uint8_t* bytes;
+    uint32_t length;
+    uint32_t index; // the row's
+
+    static NameKey make(const uint8_t* bytes, size_t length, uint32_t index) {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
+        return {prefix, bytes, uint32_t(length), index};
+    }
+    static int compare(const NameKey& a, const NameKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return NameCollator::compareKeys(a.bytes, a.length, b.bytes, b.length);
+    }
+};
+
+// Sorts the keys, equal keys in row order: stretches sorted on their own threads, then
+// merged pairwise.
+void sortKeys(std::vector<NameKey>& keys, size_t parts) {
+    const auto less = [](const NameKey& a, const NameKey& b) {
+        const int result = NameKey::compare(a, b);
+        return result != 0 ? result < 0 : a.index < b.index;
+    };
     std::vector<size_t> bounds;
     for (size_t i = 0; i <= parts; ++i)
-        bounds.push_back(order.size() * i / parts);
-    runParts(parts, [&](size_t i) {
-        std::stable_sort(order.begin() + bounds[i], order.begin() + bounds[i + 1], less);
-    });
+        bounds.push_back(keys.size() * i / parts);
+    runParts(parts,
+             [&](size_t i) { std::sort(keys.begin() + bounds[i], keys.begin() + bounds[i + 1], less); });
     for (size_t width = 1; width < parts; width *= 2) {
         std::vector<size_t> starts;
         for (size_t i = 0; i + width < parts; i += 2 * width)
             starts.push_back(i);
         runParts(starts.size(), [&](size_t k) {
             const size_t i = starts[k];
-            std::inplace_merge(order.begin() + bounds[i], order.begin() + bounds[i + width],
-                               order.begin() + bounds[std::min(i + 2 * width, parts)], less);
+            std::inplace_merge(keys.begin() + bounds[i], keys.begin() + bounds[i + width],
+                               keys.begin() + bounds[std::min(i + 2 * width, parts)], less);
         });
     }
-    return order;
 }
 
 } // namespace
 
 // Builds every row's collation key, on several threads for a large folder (each with a
-// collator of its own, as one may not be used by two threads at once), sorts by them once and
-// keeps each node's rank.
+// collator of its own, as one may not be used by two threads at once, and a buffer of its
+// own for the keys), sorts by them once and keeps each node's rank.
 void FileListSorter::rankNames(const std::vector<Row>& rows) {
     const size_t parts = threadsFor(rows.size());
-    std::vector<std::optional<QCollatorSortKey>> slots(rows.size());
+    std::vector<std::vector<uint8_t>> buffers(parts);
+    std::vector<NameKey> keys(rows.size());
     runParts(parts, [&](size_t part) {
-        std::optional<QCollator> own;
+        std::optional<NameCollator> own;
         if (part > 0)
-            own.emplace(makeCollator());
-        QCollator& collator = part > 0 ? *own : collator_;
-        for (size_t i = rows.size() * part / parts, end = rows.size() * (part + 1) / parts; i < end; ++i)
-            slots[i].emplace(collator.sortKey(displayName(*rows[i].node)));
+            own.emplace(collator_);
+        const NameCollator& collator = part > 0 ? *own : collator_;
+        const size_t from = rows.size() * part / parts;
+        const size_t to = rows.size() * (part + 1) / parts;
+        std::vector<uint8_t>& buffer = buffers[part];
+        buffer.reserve((to - from) * 40);
+        std::vector<std::pair<size_t, size_t>> spans;
+        spans.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            const size_t start = buffer.size();
+            spans.emplace_back(start, collator.appendKey(displayName(*rows[i].node), buffer));
+        }
+        // The buffer no longer grows: its bytes stay where they are.
+        for (size_t i = from; i < to; ++i) {
+            const auto [start, length] = spans[i - from];
+            keys[i] = NameKey::make(buffer.data() + start, length, uint32_t(i));
+        }
     });
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(rows.size());
-    for (auto& slot : slots)
-        keys.push_back(std::move(*slot));
-    slots.clear();
-    const std::vector<uint32_t> order = orderByKeys(keys, parts);
+    sortKeys(keys, parts);
     std::vector<std::pair<int64_t, uint32_t>> ranks;
     ranks.reserve(rows.size());
     uint32_t rank = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && NameKey::compare(keys[i - 1], keys[i]) != 0)
             ++rank;
-        ranks.emplace_back(rows[order[i]].node->id(), rank);
+        ranks.emplace_back(rows[keys[i].index].node->id(), rank);
     }
     nameRanks_.assign(ranks);
 }
@@ -192,18 +208,21 @@ void FileListSorter::fillKeys(std::vector<Row>& rows, std::span<const FileListSo
                 labels.push_back(&it->first);
             rowLabel[i] = it->second;
         }
-        std::vector<QCollatorSortKey> keys;
+        std::vector<std::vector<uint8_t>> keys;
         keys.reserve(labels.size());
         for (const std::string* label : labels)
-            keys.push_back(collator_.sortKey(QString::fromStdString(*label)));
+            keys.push_back(collator_.key(QString::fromStdString(*label)));
+        const auto compare = [&](int a, int b) {
+            return NameCollator::compareKeys(keys[a].data(), keys[a].size(), keys[b].data(), keys[b].size());
+        };
         std::vector<int> order(labels.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
         std::vector<int> rank(labels.size());
         int current = 0;
         for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            if (i > 0 && compare(order[i - 1], order[i]) != 0)
                 ++current;
             rank[order[i]] = current;
         }

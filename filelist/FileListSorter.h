@@ -2,7 +2,7 @@
 
 #include "model/FileNode.h"
 
-#include <QCollator>
+#include "filelist/NameCollator.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +25,8 @@ struct FileListSortComparator {
 
 // Orders rows by a list of comparators, the first deciding and each further one breaking its
 // ties; rows equal under all of them keep their input order. Names and kinds compare like a
-// file manager does: case-insensitively, runs of digits by their value ("file2" before
-// "file10"), in the user's locale.
+// file manager does (NameCollator): case-insensitively, runs of digits by their value
+// ("file2" before "file10"), in the user's locale.
 //
 // Names are ranked once per folder: every row's collation key is built (on several threads
 // for a large folder), the rows are sorted by them once, and each node keeps its rank in
@@ -42,9 +42,6 @@ public:
     // Tells the sorter which folder's children it sorts from now on; keys of another folder's
     // children are let go.
     void setFolder(int64_t folderID);
-    // The collator used for names and kinds: numeric, case-insensitive, in the default
-    // locale, or in English under the C locale, whose collation knows no numbers.
-    static QCollator makeCollator();
 
     struct Row;
 
@@ -54,7 +51,7 @@ private:
     void sortRange(std::vector<Row>::iterator begin, std::vector<Row>::iterator end,
                    std::span<const FileListSortComparator> order);
 
-    QCollator collator_;
+    NameCollator collator_;
     int64_t folderID_ = -1;
     // Each child's place in name order among the children ranked last; equal names share one.
     // Node ids come from one counter and a folder's children are made together, so their ids
