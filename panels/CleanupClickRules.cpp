@@ -9,30 +9,8 @@ namespace qv {
 
 namespace {
 
-std::optional<size_t> indexOf(std::span<const FileNodePtr> rows, int64_t id) {
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]->id() == id)
-            return i;
-    return std::nullopt;
-}
-
-// Adds the eligible rows of [first, last] that are not on the list yet, in one batch.
-template <class NodeAt>
-void addRange(size_t first, size_t last, NodeAt&& nodeAt, CleanupListStore& store,
-              const CleanupEligibility& eligible) {
-    std::vector<FileNodePtr> added;
-    for (size_t i = std::min(first, last); i <= std::max(first, last); ++i) {
-        const FileNodePtr& node = nodeAt(i);
-        if (eligible(*node) && !store.includedIDs().contains(node->id()))
-            added.push_back(node);
-    }
-    if (!added.empty())
-        store.add(std::span<const FileNodePtr>(added));
-}
-
-void toggleIfEligible(const FileNodePtr& node, CleanupListStore& store, const CleanupEligibility& eligible) {
-    if (eligible(*node))
-        toggleCleanupMembership(node, store);
+bool contains(std::span<const FileNodePtr> rows, int64_t id) {
+    return std::any_of(rows.begin(), rows.end(), [id](const FileNodePtr& n) { return n->id() == id; });
 }
 
 std::optional<size_t> sectionOf(std::span<const SystemJunkViewModel::CategoryGroup> groups, int64_t id) {
@@ -45,80 +23,55 @@ std::optional<size_t> sectionOf(std::span<const SystemJunkViewModel::CategoryGro
 
 } // namespace
 
-void toggleCleanupMembership(const FileNodePtr& node, CleanupListStore& store) {
-    if (store.includedIDs().contains(node->id()))
-        store.remove(node);
-    else
-        store.add(node);
+std::optional<int64_t> applyBiggestFilesClick(const FileNodePtr& clicked, std::span<const FileNodePtr> rows,
+                                              std::optional<int64_t> anchor, ClickModifiers modifiers,
+                                              CleanupListStore& store, const SettingsStore& settings) {
+    if (modifiers.shift && anchor && !(contains(rows, *anchor) && contains(rows, clicked->id())))
+        modifiers = {};
+    const bool isPlain = !(modifiers.shift && anchor) && !modifiers.command;
+    if (isPlain && !isEligibleForCleanup(*clicked, settings))
+        return anchor;
+    return applyRowClick(clicked, rows, anchor, modifiers, store, settings,
+                         PlainClick::movesAnchorAndToggles);
 }
 
-void toggleCleanupGroup(std::span<const FileNodePtr> rows, bool isFull, CleanupListStore& store,
-                        const CleanupEligibility& eligible) {
-    std::vector<FileNodePtr> chosen;
-    for (const FileNodePtr& node : rows)
-        if (eligible(*node) && (isFull || !store.includedIDs().contains(node->id())))
-            chosen.push_back(node);
-    if (chosen.empty())
-        return;
-    if (isFull)
-        store.remove(std::span<const FileNodePtr>(chosen));
-    else
-        store.add(std::span<const FileNodePtr>(chosen));
+std::vector<FileNodePtr> liveJunkNodes(std::span<const JunkItem> items, const JunkRowIsLive& isLive) {
+    std::vector<FileNodePtr> nodes;
+    nodes.reserve(items.size());
+    for (const JunkItem& item : items)
+        if (isLive(*item.node))
+            nodes.push_back(item.node);
+    return nodes;
 }
 
-void applyListClick(std::span<const FileNodePtr> rows, size_t clicked, ClickModifiers modifiers,
-                    std::optional<int64_t>& anchor, CleanupListStore& store,
-                    const CleanupEligibility& eligible) {
-    if (clicked >= rows.size())
-        return;
-    const FileNodePtr& node = rows[clicked];
+std::optional<int64_t> applyJunkRowClick(std::span<const SystemJunkViewModel::CategoryGroup> groups,
+                                         JunkSortOrder order, const FileNodePtr& clicked,
+                                         std::optional<int64_t> anchor, ClickModifiers modifiers,
+                                         CleanupListStore& store, const SettingsStore& settings,
+                                         const JunkRowIsLive& isLive) {
+    const std::optional<size_t> section = sectionOf(groups, clicked->id());
+    if (!section)
+        return anchor;
+    const auto toggle = [&] {
+        if (isLive(*clicked))
+            toggleCleanupMembership(clicked, store, settings);
+    };
     if (modifiers.shift && anchor) {
-        const std::optional<size_t> from = indexOf(rows, *anchor);
-        const std::optional<size_t> to = indexOf(rows, node->id());
-        if (from && to) {
-            addRange(
-                *from, *to, [&](size_t i) -> const FileNodePtr& { return rows[i]; }, store, eligible);
-            return;
+        if (sectionOf(groups, *anchor) != section) {
+            toggle();
+            return clicked->id();
         }
-        // An anchor that is no longer listed makes this a plain click, whatever Ctrl says.
-    } else if (modifiers.command) {
-        toggleIfEligible(node, store, eligible);
-        return;
+        const std::vector<JunkItem>& items = groups[*section].items;
+        std::vector<JunkItem> sorted;
+        sorted.reserve(items.size());
+        for (size_t i : sortedJunkItemOrder(items, order))
+            sorted.push_back(items[i]);
+        // Rows that left the tree are out of the range, as they are out of every box.
+        const std::vector<FileNodePtr> rows = liveJunkNodes(sorted, isLive);
+        return applyRowClick(clicked, rows, anchor, {.shift = true}, store, settings);
     }
-    if (!eligible(*node))
-        return;
-    toggleCleanupMembership(node, store);
-    anchor = node->id();
-}
-
-void applyJunkRowClick(std::span<const SystemJunkViewModel::CategoryGroup> groups, JunkSortOrder order,
-                       const FileNodePtr& clicked, ClickModifiers modifiers, std::optional<int64_t>& anchor,
-                       CleanupListStore& store, const CleanupEligibility& eligible) {
-    if (modifiers.shift && anchor) {
-        const std::optional<size_t> clickedSection = sectionOf(groups, clicked->id());
-        if (!clickedSection)
-            return;
-        const std::optional<size_t> anchorSection = sectionOf(groups, *anchor);
-        if (anchorSection != clickedSection) {
-            toggleIfEligible(clicked, store, eligible);
-            anchor = clicked->id();
-            return;
-        }
-        const std::vector<JunkItem>& items = groups[*clickedSection].items;
-        const std::vector<size_t> sorted = sortedJunkItemOrder(items, order);
-        const auto positionOf = [&](int64_t id) {
-            return size_t(std::find_if(sorted.begin(), sorted.end(),
-                                       [&](size_t i) { return items[i].node->id() == id; }) -
-                          sorted.begin());
-        };
-        addRange(
-            positionOf(*anchor), positionOf(clicked->id()),
-            [&](size_t i) -> const FileNodePtr& { return items[sorted[i]].node; }, store, eligible);
-        return;
-    }
-    toggleIfEligible(clicked, store, eligible);
-    if (!modifiers.command)
-        anchor = clicked->id();
+    toggle();
+    return modifiers.command ? anchor : std::optional<int64_t>(clicked->id());
 }
 
 } // namespace qv

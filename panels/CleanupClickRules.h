@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelist/CleanupRules.h"
 #include "model/FileNode.h"
 #include "panels/JunkSort.h"
 #include "panels/SystemJunkViewModel.h"
@@ -12,46 +13,40 @@
 namespace qv {
 
 class CleanupListStore;
+class SettingsStore;
 
-// What clicks in the panels' rows do to the cleanup list. Pure rules over the rows and the
-// list, so they are tested without a display; the views read the modifier keys at the click
-// and call them.
+// What clicks in the panels' rows do to the cleanup list, on top of the rules every list
+// shares (filelist/CleanupRules.h). Plain functions, so they are tested without a display;
+// the views read the modifier keys of the click and call them. Each returns the new anchor
+// of Shift ranges.
 
-// The modifier keys of a click (Ctrl stands for the other platform's Command key).
-struct ClickModifiers {
-    bool shift = false;
-    bool command = false;
-};
+// A click on a Biggest Files name: Shift with an anchor adds the eligible rows from the
+// anchor to the clicked one, both included, and keeps the anchor; Ctrl toggles the row and
+// keeps the anchor; a plain click toggles it and makes it the anchor. A Shift range whose
+// anchor or clicked row is not listed (the list was refreshed) is a plain click, whatever
+// Ctrl says. A plain click on a row that may not be added changes nothing, the anchor
+// included.
+std::optional<int64_t> applyBiggestFilesClick(const FileNodePtr& clicked, std::span<const FileNodePtr> rows,
+                                              std::optional<int64_t> anchor, ClickModifiers modifiers,
+                                              CleanupListStore& store, const SettingsStore& settings);
 
-// Whether a row's node may go on the cleanup list (the hidden-items rule, and for the junk
-// rows also that the node still stands in the classified tree).
-using CleanupEligibility = std::function<bool(const FileNode&)>;
+// Whether a junk row's node still stands in the classified tree (SystemJunkViewModel::isLive).
+using JunkRowIsLive = std::function<bool(const FileNode&)>;
 
-// Puts the node on the list, or takes it off when it is there.
-void toggleCleanupMembership(const FileNodePtr& node, CleanupListStore& store);
+// The nodes of `items` that still stand in the tree, in order: the rows a box or a range
+// may put on the list.
+std::vector<FileNodePtr> liveJunkNodes(std::span<const JunkItem> items, const JunkRowIsLive& isLive);
 
-// A box standing for several rows: when it reads full (`isFull`) its eligible rows come off
-// the list, otherwise the eligible ones not yet on it are added, in row order. Ineligible
-// rows are never touched. One announcement of the list either way.
-void toggleCleanupGroup(std::span<const FileNodePtr> rows, bool isFull, CleanupListStore& store,
-                        const CleanupEligibility& eligible);
-
-// A click on a row of a flat list (the Biggest Files names): Shift with an anchor that is
-// among the rows adds every eligible row from the anchor to the clicked one, both included,
-// removes nothing and keeps the anchor; otherwise Ctrl flips the clicked row and keeps the
-// anchor; otherwise a plain click flips it and makes it the anchor. An ineligible row is left
-// alone and does not become the anchor.
-void applyListClick(std::span<const FileNodePtr> rows, size_t clicked, ClickModifiers modifiers,
-                    std::optional<int64_t>& anchor, CleanupListStore& store,
-                    const CleanupEligibility& eligible);
-
-// A click on a System Junk row: Shift with an anchor in the clicked row's section adds the
-// eligible rows between them in the section's display order (`order`), both included, and
-// keeps the anchor; Shift with an anchor elsewhere, or none there, flips the clicked row and
-// makes it the anchor. Otherwise Ctrl flips the row and keeps the anchor; a plain click flips
-// it and makes it the anchor, also when the row itself may not go on the list.
-void applyJunkRowClick(std::span<const SystemJunkViewModel::CategoryGroup> groups, JunkSortOrder order,
-                       const FileNodePtr& clicked, ClickModifiers modifiers, std::optional<int64_t>& anchor,
-                       CleanupListStore& store, const CleanupEligibility& eligible);
+// A click on a System Junk row. Shift with an anchor in the clicked row's section adds the
+// eligible rows between the two in the section's display order (`order`), both included,
+// and keeps the anchor; with the anchor in another section, or in none, it toggles the
+// clicked row and makes it the anchor. Otherwise Ctrl toggles the row and keeps the anchor,
+// and a plain click toggles it and makes it the anchor, also a row that may not be added.
+// A row whose node left the tree is never added or toggled. A row in no section does nothing.
+std::optional<int64_t> applyJunkRowClick(std::span<const SystemJunkViewModel::CategoryGroup> groups,
+                                         JunkSortOrder order, const FileNodePtr& clicked,
+                                         std::optional<int64_t> anchor, ClickModifiers modifiers,
+                                         CleanupListStore& store, const SettingsStore& settings,
+                                         const JunkRowIsLive& isLive);
 
 } // namespace qv

@@ -1,9 +1,9 @@
 #include "panels/CleanupClickRules.h"
 
 #include "PanelTestTree.h"
+#include "filelist/FileListFixtures.h"
 #include "model/CleanupListStore.h"
-
-#include <QSignalSpy>
+#include "model/TreeMutator.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,6 @@ struct Rows {
     std::vector<FileNodePtr> nodes;
 };
 
-CleanupEligibility hiddenRule(bool allowHidden) {
-    return [allowHidden](const FileNode& n) { return !n.isHidden() || allowHidden; };
-}
-
 // The rows on the list as a string of their numbers in row order, "0 2".
 std::string listed(const CleanupListStore& store, const Rows& rows) {
     std::string result;
@@ -46,7 +42,7 @@ struct Click {
 constexpr ClickModifiers kPlain{}, kShift{.shift = true}, kCtrl{.command = true},
     kShiftCtrl{.shift = true, .command = true};
 
-TEST(ListClicks, PlainShiftAndCtrlClicksFollowTheAnchor) {
+TEST(BiggestFilesClicks, PlainShiftAndCtrlClicksFollowTheAnchor) {
     struct Case {
         const char* what;
         bool allowHidden;
@@ -86,46 +82,25 @@ TEST(ListClicks, PlainShiftAndCtrlClicksFollowTheAnchor) {
     };
     for (const Case& c : cases) {
         Rows rows;
-        CleanupListStore store;
+        test::Stores stores;
+        stores.settings->setAllowDeletingHiddenFiles(c.allowHidden);
         std::optional<int64_t> anchor;
         for (const Click& click : c.clicks)
-            applyListClick(rows.nodes, click.row, click.modifiers, anchor, store, hiddenRule(c.allowHidden));
-        EXPECT_EQ(listed(store, rows), c.expected) << c.what;
+            anchor = applyBiggestFilesClick(rows.nodes[click.row], rows.nodes, anchor, click.modifiers,
+                                            stores.cleanup, *stores.settings);
+        EXPECT_EQ(listed(stores.cleanup, rows), c.expected) << c.what;
         EXPECT_EQ(anchor, c.anchor ? std::optional<int64_t>(rows.nodes[*c.anchor]->id()) : std::nullopt)
             << c.what;
     }
 }
 
-TEST(ListClicks, AnAnchorThatIsNoLongerListedMakesShiftAPlainClick) {
+TEST(BiggestFilesClicks, AnAnchorThatIsNoLongerListedMakesShiftAPlainClick) {
     Rows rows;
-    CleanupListStore store;
-    std::optional<int64_t> anchor = file("gone")->id();
-    applyListClick(rows.nodes, 2, kShiftCtrl, anchor, store, hiddenRule(false));
-    EXPECT_EQ(listed(store, rows), "2");
+    test::Stores stores;
+    const std::optional<int64_t> anchor = applyBiggestFilesClick(
+        rows.nodes[2], rows.nodes, file("gone")->id(), kShiftCtrl, stores.cleanup, *stores.settings);
+    EXPECT_EQ(listed(stores.cleanup, rows), "2");
     EXPECT_EQ(anchor, rows.nodes[2]->id());
-}
-
-TEST(GroupBoxes, AFullBoxEmptiesItsEligibleRowsAndAnyOtherFillsTheMissingOnes) {
-    Rows rows;
-    CleanupListStore store;
-    store.add(rows.nodes[3]); // hidden, put on while it was allowed
-    store.add(rows.nodes[1]);
-    QSignalSpy items(&store, &CleanupListStore::itemsChanged);
-
-    toggleCleanupGroup(rows.nodes, false, store, hiddenRule(false));
-    EXPECT_EQ(listed(store, rows), "0 1 2 3 4 5");
-    EXPECT_EQ(items.count(), 1) << "one announcement for the batch";
-    EXPECT_EQ(store.items()[2], rows.nodes[0]) << "added in row order after what was there";
-
-    toggleCleanupGroup(rows.nodes, true, store, hiddenRule(false));
-    EXPECT_EQ(listed(store, rows), "3") << "a hidden row while not allowed is never touched";
-
-    toggleCleanupGroup({}, false, store, hiddenRule(false));
-    toggleCleanupGroup(std::vector<FileNodePtr>{rows.nodes[3]}, false, store, hiddenRule(false));
-    EXPECT_EQ(items.count(), 2) << "nothing eligible: nothing happens";
-
-    toggleCleanupGroup(rows.nodes, true, store, hiddenRule(true));
-    EXPECT_EQ(listed(store, rows), "");
 }
 
 // Two sections: caches c0…c3 (c2 hidden) and logs l0, l1.
@@ -163,6 +138,9 @@ struct JunkRows {
                 if (store.includedIDs().contains(item.node->id()))
                     result += (result.empty() ? "" : " ") + std::string(item.node->name());
         return result;
+    }
+    JunkRowIsLive isLive() const {
+        return [root = root](const FileNode& n) { return isInTree(n, *root); };
     }
     FileNodePtr root;
     std::vector<SystemJunkViewModel::CategoryGroup> groups;
@@ -202,44 +180,50 @@ TEST(JunkRowClicks, RangesFollowTheSectionsDisplayOrderAndStayInsideOneSection) 
     };
     for (const Case& c : cases) {
         JunkRows rows;
-        CleanupListStore store;
+        test::Stores stores;
+        stores.settings->setAllowDeletingHiddenFiles(c.allowHidden);
         std::optional<int64_t> anchor;
         for (const JunkClick& click : c.clicks)
-            applyJunkRowClick(rows.groups, JunkSortOrder{}, rows.node(click.row), click.modifiers, anchor,
-                              store, hiddenRule(c.allowHidden));
-        EXPECT_EQ(rows.listed(store), c.expected) << c.what;
+            anchor = applyJunkRowClick(rows.groups, JunkSortOrder{}, rows.node(click.row), anchor,
+                                       click.modifiers, stores.cleanup, *stores.settings, rows.isLive());
+        EXPECT_EQ(rows.listed(stores.cleanup), c.expected) << c.what;
         EXPECT_EQ(anchor, rows.node(c.anchor)->id()) << c.what;
     }
 }
 
 TEST(JunkRowClicks, AnAnchorInNoSectionMakesShiftAPlainClickAndAStrangerRowDoesNothing) {
     JunkRows rows;
-    CleanupListStore store;
-    std::optional<int64_t> anchor = file("gone")->id();
-    applyJunkRowClick(rows.groups, {}, rows.node("c0"), kShift, anchor, store, hiddenRule(false));
-    EXPECT_EQ(rows.listed(store), "c0");
+    test::Stores stores;
+    std::optional<int64_t> anchor =
+        applyJunkRowClick(rows.groups, {}, rows.node("c0"), file("gone")->id(), kShift, stores.cleanup,
+                          *stores.settings, rows.isLive());
+    EXPECT_EQ(rows.listed(stores.cleanup), "c0");
     EXPECT_EQ(anchor, rows.node("c0")->id());
-    applyJunkRowClick(rows.groups, {}, file("stranger"), kShift, anchor, store, hiddenRule(false));
-    EXPECT_EQ(rows.listed(store), "c0");
+    anchor = applyJunkRowClick(rows.groups, {}, file("stranger"), anchor, kPlain, stores.cleanup,
+                               *stores.settings, rows.isLive());
+    EXPECT_EQ(rows.listed(stores.cleanup), "c0");
     EXPECT_EQ(anchor, rows.node("c0")->id());
 }
 
+// The groups keep rows whose node was moved to the Trash since; such a row must not put a
+// path back on the list, by a click, a range or a box.
 TEST(JunkRowClicks, RowsThatLeftTheTreeNeverReachTheList) {
     JunkRows rows;
-    CleanupListStore store;
+    test::Stores stores;
     const FileNodePtr gone = rows.node("c1");
-    gone->setParent(nullptr);
-    rows.root->removeChild(gone.get());
-    // The junk panel's rule: the hidden-items rule and a node still in the classified tree.
-    const CleanupEligibility live = [&](const FileNode& n) {
-        return !n.isHidden() && isInTree(n, *rows.root);
-    };
+    TreeMutator::remove(*gone);
     std::optional<int64_t> anchor;
-    applyJunkRowClick(rows.groups, {}, gone, kPlain, anchor, store, live);
-    applyJunkRowClick(rows.groups, {}, rows.node("c3"), kPlain, anchor, store, live);
-    applyJunkRowClick(rows.groups, {}, rows.node("c0"), kShift, anchor, store, live);
-    toggleCleanupGroup(std::vector<FileNodePtr>{gone}, false, store, live);
-    EXPECT_EQ(rows.listed(store), "c0 c3");
+    for (const auto& [row, modifiers] : std::vector<std::pair<const char*, ClickModifiers>>{
+             {"c1", kPlain}, {"c1", kCtrl}, {"c3", kPlain}, {"c0", kShift}, {"c1", kShift}})
+        anchor = applyJunkRowClick(rows.groups, {}, rows.node(row), anchor, modifiers, stores.cleanup,
+                                   *stores.settings, rows.isLive());
+    EXPECT_EQ(rows.listed(stores.cleanup), "c0 c3") << "the range c3 c1 c0 skips the trashed row";
+
+    const std::vector<FileNodePtr> live = liveJunkNodes(rows.groups[1].items, rows.isLive());
+    EXPECT_EQ(live.size(), 3u);
+    toggleCleanupGroup(live, stores.cleanup, *stores.settings);
+    toggleCleanupGroup(live, stores.cleanup, *stores.settings);
+    EXPECT_EQ(rows.listed(stores.cleanup), "c0 c3");
 }
 
 } // namespace
