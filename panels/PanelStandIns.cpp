@@ -1,5 +1,4 @@
-// Plain stand-ins for the three panels until they are built.
-#include "panels/BiggestFilesView.h"
+// Plain stand-ins for the panels still to be built.
 #include "panels/CategoriesView.h"
 #include "panels/SystemJunkView.h"
 
@@ -18,14 +17,6 @@ void addCaption(QWidget* view, const QString& text) {
 }
 
 } // namespace
-
-BiggestFilesView::BiggestFilesView(BiggestFilesViewModel*, CleanupListStore*, SettingsStore*,
-                                   Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
-    addCaption(this, tr("Biggest Files"));
-}
-BiggestFilesView::~BiggestFilesView() = default;
-void BiggestFilesView::setSelectedEntryID(std::optional<int64_t>) {}
 
 CategoriesView::CategoriesView(CategoriesViewModel*, CleanupListStore*, SettingsStore*, Callbacks callbacks,
                                QWidget* parent)
