@@ -1,5 +1,4 @@
 // Plain stand-ins for the panels still to be built.
-#include "panels/CategoriesView.h"
 #include "panels/SystemJunkView.h"
 
 #include <QLabel>
@@ -17,14 +16,6 @@ void addCaption(QWidget* view, const QString& text) {
 }
 
 } // namespace
-
-CategoriesView::CategoriesView(CategoriesViewModel*, CleanupListStore*, SettingsStore*, Callbacks callbacks,
-                               QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
-    addCaption(this, tr("Categories"));
-}
-CategoriesView::~CategoriesView() = default;
-void CategoriesView::setSelectedNodeID(std::optional<int64_t>) {}
 
 SystemJunkView::SystemJunkView(SystemJunkViewModel*, CleanupListStore*, SettingsStore*, Callbacks callbacks,
                                QWidget* parent)
