@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTableView>
@@ -202,6 +203,13 @@ void BiggestFilesView::showRowMenu(const QPoint& position) {
     QMenu qmenu(this);
     menu.fill(qmenu);
     qmenu.exec(table_->viewport()->mapToGlobal(position));
+}
+
+// Shown anew after another panel took its place, Shift ranges start without an anchor.
+void BiggestFilesView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        lastClickedEntryID_.reset();
 }
 
 } // namespace qv

@@ -48,6 +48,9 @@ public:
 Q_SIGNALS:
     void selectedEntryIDEdited(std::optional<int64_t> id);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     friend class BiggestFilesViewInspector;
 

@@ -79,6 +79,9 @@ TEST(BiggestFilesView, NameClicksPutFilesOnTheListWithShiftRangesAndCtrlToggles)
     EXPECT_EQ(BiggestFilesViewInspector(*f.view).anchor(), f.idAt(1));
     EXPECT_EQ(BiggestFilesViewInspector(*f.view).table()->currentIndex().row(), 2)
         << "the row is selected as by a plain click";
+    f.view->hide();
+    f.view->show();
+    EXPECT_EQ(BiggestFilesViewInspector(*f.view).anchor(), std::nullopt) << "shown anew, no anchor";
 }
 
 TEST(BiggestFilesView, OneClickOnARowBoxTogglesOnceAndLeavesTheAnchor) {
