@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <memory>
 
 namespace qv {
@@ -202,6 +203,17 @@ TEST(SystemJunkViewModel, RowsOfNodesThatLeftTheTreeAreNoLongerLive) {
     EXPECT_TRUE(f.model->isLive(*kept));
     EXPECT_EQ(f.groupedNames().size(), 4u);
     EXPECT_FALSE(f.model->isLive(*homeTree())) << "another tree's node";
+}
+
+TEST(SystemJunkViewModel, TheSafeTotalSaturatesInsteadOfOverflowing) {
+    JunkFixture f;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    auto root =
+        scanRoot("/home/tester",
+                 {folder("Library", {folder("Logs", {file("a.log.1", kMax), file("b.log.2", kMax)})})});
+    f.update(root);
+    f.lookup.answer();
+    EXPECT_EQ(f.model->highConfidenceTotal(), kMax);
 }
 
 TEST(SystemJunkViewModel, AModelThatGoesBeforeTheAnswerIsLeftAlone) {
