@@ -9,8 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include <QPainterPath>
 
 namespace qv {
 
@@ -25,40 +24,50 @@ CleanupCheckboxAppearance cleanupCheckboxAppearance(const FileNode& node, const 
     return {Kind::unchecked, QStringLiteral("Add to cleanup list")};
 }
 
-void paintCheckIndicator(QPainter& painter, const QWidget* widget, const QRect& cell, bool checked,
-                         double opacity, bool hovered) {
-    QStyle* style = widget ? widget->style() : nullptr;
-    if (!style)
-        return;
-    QStyleOptionButton option;
-    if (widget)
-        option.initFrom(widget);
-    const int width = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
-    const int height = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
-    option.rect =
-        QRect(cell.x() + (cell.width() - width) / 2, cell.y() + (cell.height() - height) / 2, width, height);
-    option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-    if (hovered)
-        option.state |= QStyle::State_MouseOver;
-    else
-        option.state &= ~QStyle::State_MouseOver;
-    option.state &= ~QStyle::State_HasFocus;
+void paintCheckIndicator(QPainter& painter, const QPalette& palette, const QRect& cell, bool checked,
+                         double opacity, CheckIndicatorState state) {
+    constexpr double kSide = 14;
+    const QRectF box(QPointF(cell.center()) + QPointF(0.5, 0.5) - QPointF(kSide / 2, kSide / 2),
+                     QSizeF(kSide, kSide));
+    const QColor accent = accentColor(palette);
+    const QColor selectedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    QColor border = palette.color(QPalette::Active, QPalette::Text);
+    border.setAlphaF(state.isHovered ? 0.6f : 0.4f);
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * opacity);
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, widget);
+    if (checked) {
+        const QColor fill = state.isOnSelection ? selectedText : accent;
+        const QColor mark = state.isOnSelection ? accent : selectedText;
+        painter.setPen(QPen(fill.darker(state.isHovered ? 115 : 105), 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        QPainterPath tick;
+        tick.moveTo(box.left() + 3.4, box.center().y() + 0.3);
+        tick.lineTo(box.left() + 6.0, box.bottom() - 3.6);
+        tick.lineTo(box.right() - 3.2, box.top() + 3.6);
+        painter.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    } else {
+        painter.setPen(QPen(state.isOnSelection ? selectedText : border, 1));
+        painter.setBrush(palette.color(QPalette::Active, QPalette::Base));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
     painter.restore();
 }
 
-void paintCleanupCheckbox(QPainter& painter, const QWidget* widget, const QRect& cell,
-                          const CleanupCheckboxAppearance& appearance, bool hovered) {
+void paintCleanupCheckbox(QPainter& painter, const QPalette& palette, const QRect& cell,
+                          const CleanupCheckboxAppearance& appearance, CheckIndicatorState state) {
     using Kind = CleanupCheckboxAppearance::Kind;
     if (appearance.kind == Kind::lock) {
-        const QPalette palette = widget ? widget->palette() : QPalette();
         const QRectF box(QPointF(cell.center()) - QPointF(6, 6), QSizeF(12, 12));
-        paintSymbol(painter, Symbol::lock, box, secondaryTextColor(palette));
+        paintSymbol(painter, Symbol::lock, box,
+                    state.isOnSelection ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                        : secondaryTextColor(palette));
         return;
     }
-    paintCheckIndicator(painter, widget, cell, appearance.kind == Kind::checked, 1, hovered);
+    paintCheckIndicator(painter, palette, cell, appearance.kind == Kind::checked, 1, state);
 }
 
 void CleanupCheckboxBase::mouseReleaseEvent(QMouseEvent* event) {
@@ -103,7 +112,7 @@ void CleanupCheckbox::refresh() {
 
 void CleanupCheckbox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCleanupCheckbox(painter, this, rect(), appearance(), hovered_);
+    paintCleanupCheckbox(painter, palette(), rect(), appearance(), {.isHovered = hovered_});
 }
 
 void CleanupCheckbox::enterEvent(QEnterEvent*) {
@@ -152,7 +161,7 @@ void CleanupGroupCheckbox::toggle() {
 
 void CleanupGroupCheckbox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCheckIndicator(painter, this, rect(), state_ == true, state_ ? 1 : kMixedCheckboxOpacity);
+    paintCheckIndicator(painter, palette(), rect(), state_ == true, state_ ? 1 : kMixedCheckboxOpacity);
 }
 
 } // namespace qv

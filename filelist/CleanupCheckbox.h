@@ -30,12 +30,21 @@ struct CleanupCheckboxAppearance {
 CleanupCheckboxAppearance cleanupCheckboxAppearance(const FileNode& node, const CleanupListStore& store,
                                                     const SettingsStore& settings);
 
-// Draws a checkbox indicator in the style of `widget` centred in `cell`, at `opacity`.
-void paintCheckIndicator(QPainter& painter, const QWidget* widget, const QRect& cell, bool checked,
-                         double opacity = 1, bool hovered = false);
+// How a checkbox is drawn: hovered, and standing on a selected row (whose background is
+// the accent colour, so the checked box turns to the selected text colour).
+struct CheckIndicatorState {
+    bool isHovered = false;
+    bool isOnSelection = false;
+};
+
+// Draws a checkbox indicator centred in `cell` in colours of `palette`, at `opacity`. It is
+// drawn here, not by the widget style: a style's box drawn from a dark palette it was not
+// made for can vanish against the rows.
+void paintCheckIndicator(QPainter& painter, const QPalette& palette, const QRect& cell, bool checked,
+                         double opacity = 1, CheckIndicatorState state = {});
 // Draws a row checkbox's appearance (the indicator or the lock) centred in `cell`.
-void paintCleanupCheckbox(QPainter& painter, const QWidget* widget, const QRect& cell,
-                          const CleanupCheckboxAppearance& appearance, bool hovered = false);
+void paintCleanupCheckbox(QPainter& painter, const QPalette& palette, const QRect& cell,
+                          const CleanupCheckboxAppearance& appearance, CheckIndicatorState state = {});
 
 // What the two checkboxes share: a click or the space bar runs toggle().
 class CleanupCheckboxBase : public QWidget {

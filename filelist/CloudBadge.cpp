@@ -32,8 +32,14 @@ void paintCloudBadge(QPainter& painter, const QRectF& rect, CloudStatus status, 
 }
 
 CloudBadge::CloudBadge(FileNodePtr node, QWidget* parent) : QWidget(parent), node_(std::move(node)) {
-    if (const auto appearance = cloudBadgeAppearance(node_->cloudStatus()))
-        setToolTip(appearance->toolTip);
+    refresh();
+}
+
+void CloudBadge::refresh() {
+    const auto appearance = cloudBadgeAppearance(node_->cloudStatus());
+    setToolTip(appearance ? appearance->toolTip : QString());
+    updateGeometry();
+    update();
 }
 
 CloudBadge::~CloudBadge() = default;

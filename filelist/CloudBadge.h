@@ -34,6 +34,8 @@ public:
     ~CloudBadge() override;
 
     const FileNodePtr& node() const { return node_; }
+    // Reads the node's status again (an eviction turns a download into a placeholder).
+    void refresh();
     QSize sizeHint() const override;
 
 protected:

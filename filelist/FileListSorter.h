@@ -2,10 +2,10 @@
 
 #include "model/FileNode.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
+#include "filelist/NameCollator.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -25,11 +25,13 @@ struct FileListSortComparator {
 
 // Orders rows by a list of comparators, the first deciding and each further one breaking its
 // ties; rows equal under all of them keep their input order. Names and kinds compare like a
-// file manager does: case-insensitively, runs of digits by their value ("file2" before
-// "file10"), in the user's locale.
+// file manager does (NameCollator): case-insensitively, runs of digits by their value
+// ("file2" before "file10"), in the user's locale.
 //
-// Collation keys of names are kept per node for the folder last sorted, so sorting the same
-// folder again (another column, the other direction, a rebuild after a removal) builds none.
+// Names are ranked once per folder: every row's collation key is built (on several threads
+// for a large folder), the rows are sorted by them once, and each node keeps its rank in
+// that order. Sorting the same folder again (another direction, a rebuild after a removal,
+// a change of the summary settings) compares ranks only.
 class FileListSorter {
 public:
     FileListSorter();
@@ -40,18 +42,33 @@ public:
     // Tells the sorter which folder's children it sorts from now on; keys of another folder's
     // children are let go.
     void setFolder(int64_t folderID);
-    // The collator used for names and kinds: numeric, case-insensitive, in the default
-    // locale, or in English under the C locale, whose collation knows no numbers.
-    static QCollator makeCollator();
+
+    struct Row;
 
 private:
-    struct Row;
     void fillKeys(std::vector<Row>& rows, std::span<const FileListSortComparator> order);
-    void sortRange(std::vector<Row>& rows, std::span<const FileListSortComparator> order);
+    void rankNames(const std::vector<Row>& rows);
+    void sortRange(std::vector<Row>::iterator begin, std::vector<Row>::iterator end,
+                   std::span<const FileListSortComparator> order);
 
-    QCollator collator_;
+    NameCollator collator_;
     int64_t folderID_ = -1;
-    std::unordered_map<int64_t, QCollatorSortKey> nameKeys_;
+    // Each child's place in name order among the children ranked last; equal names share one.
+    // Node ids come from one counter and a folder's children are made together, so their ids
+    // mostly fill a narrow range: the ranks then sit in a table indexed by id, else in a map.
+    class RankTable {
+    public:
+        void clear();
+        void assign(const std::vector<std::pair<int64_t, uint32_t>>& ranks);
+        std::optional<uint32_t> find(int64_t id) const;
+
+    private:
+        static constexpr uint32_t kMissing = UINT32_MAX;
+        int64_t base_ = 0;
+        std::vector<uint32_t> flat_;
+        std::unordered_map<int64_t, uint32_t> sparse_;
+    };
+    RankTable nameRanks_;
 };
 
 } // namespace qv

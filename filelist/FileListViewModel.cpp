@@ -1,7 +1,5 @@
 #include "filelist/FileListViewModel.h"
 
-#include <unordered_set>
-
 namespace qv {
 
 FileListViewModel::FileListViewModel(QObject* parent) : QObject(parent) {}
@@ -52,24 +50,26 @@ void FileListViewModel::rebuild() {
         sorter_.setFolder(folder->id());
     }
 
+    // Folded children are marked by their place among the children: the same test as a set
+    // of their ids, without hashing every child.
     std::vector<FileNodePtr> smaller;
     std::vector<FileNodePtr> hidden;
-    for (const FileNodePtr& child : children) {
+    std::vector<bool> isFolded(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        const FileNodePtr& child = children[i];
         if (isHiddenGroupMember(*child, folderSize, lastGroupHiddenItems_))
             hidden.push_back(child);
         else if (double(child->allocatedSize()) < threshold)
             smaller.push_back(child);
+        else
+            continue;
+        isFolded[i] = true;
     }
-    std::unordered_set<int64_t> folded;
-    folded.reserve(smaller.size() + hidden.size());
-    for (const auto* list : {&smaller, &hidden})
-        for (const FileNodePtr& node : *list)
-            folded.insert(node->id());
     std::vector<FileNodePtr> display;
-    display.reserve(children.size() - std::min(children.size(), folded.size()));
-    for (const FileNodePtr& child : children)
-        if (folded.empty() || !folded.count(child->id()))
-            display.push_back(child);
+    display.reserve(children.size() - smaller.size() - hidden.size());
+    for (size_t i = 0; i < children.size(); ++i)
+        if (!isFolded[i])
+            display.push_back(children[i]);
 
     displayRows_ = sortRows(std::move(display), lastSortFoldersToTop_);
     Q_EMIT displayRowsChanged();

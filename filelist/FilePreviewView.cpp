@@ -73,6 +73,7 @@ FilePreviewView::FilePreviewView(QWidget* parent)
     text_->setFrameShape(QFrame::NoFrame);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->document()->setDocumentMargin(8);
     pages_->addWidget(text_);
 }
 

@@ -1,5 +1,6 @@
 #include "filelist/ItemInfoView.h"
 
+#include "filelist/Divider.h"
 #include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
@@ -62,6 +63,7 @@ ItemInfoView::ItemInfoView(FileNodePtr node, std::function<void()> onDismiss, QW
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
+    header->setSpacing(8);
     auto* symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("symbol"));
     const bool isFolder = node_ && node_->isDirectory();
@@ -87,10 +89,7 @@ ItemInfoView::ItemInfoView(FileNodePtr node, std::function<void()> onDismiss, QW
     header->addWidget(done);
     outer->addLayout(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    outer->addWidget(divider);
+    outer->addWidget(new Divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -107,10 +106,7 @@ ItemInfoView::ItemInfoView(FileNodePtr node, std::function<void()> onDismiss, QW
     if (node_) {
         for (const ItemInfoRow& fact : itemInfoRows(*node_)) {
             if (fact.hasDividerBefore) {
-                auto* line = new QFrame(content);
-                line->setFrameShape(QFrame::HLine);
-                line->setFrameShadow(QFrame::Sunken);
-                grid->addWidget(line, row++, 0, 1, 2);
+                grid->addWidget(new Divider(content), row++, 0, 1, 2);
             }
             auto* label = new QLabel(fact.label, content);
             label->setTextFormat(Qt::PlainText);

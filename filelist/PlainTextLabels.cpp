@@ -1,5 +1,7 @@
 #include "filelist/PlainTextLabels.h"
 
+#include "filelist/RowPresentation.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -48,7 +50,7 @@ void ClampedTextLabel::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    setToolTip(text_);
+    setToolTip(plainToolTip(text_));
     updateGeometry();
     update();
 }

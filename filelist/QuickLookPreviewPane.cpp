@@ -1,5 +1,6 @@
 #include "filelist/QuickLookPreviewPane.h"
 
+#include "filelist/Divider.h"
 #include "filelist/FilePreviewView.h"
 #include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
@@ -8,7 +9,6 @@
 #include "platform/qt/FileRevealer.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,13 +19,6 @@
 namespace qv {
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -119,7 +112,7 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     titleColumn->addLayout(buttons);
     header->addLayout(titleColumn, 1);
     detailsLayout->addLayout(header);
-    detailsLayout->addWidget(divider(details));
+    detailsLayout->addWidget(new Divider(details));
 
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(8);
@@ -144,7 +137,7 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     auto* noteColumn = new QVBoxLayout(sharedNote_);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(8);
-    noteColumn->addWidget(divider(sharedNote_));
+    noteColumn->addWidget(new Divider(sharedNote_));
     auto* note = new QHBoxLayout;
     note->setSpacing(6);
     linkSymbol_ = new QLabel(sharedNote_);
@@ -173,7 +166,7 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     detailsLayout->addWidget(sharedNote_);
 
     column->addWidget(details);
-    column->addWidget(divider(content_));
+    column->addWidget(new Divider(content_));
     preview_ = new FilePreviewView(content_);
     column->addWidget(preview_, 1);
     pages_->addWidget(content_);

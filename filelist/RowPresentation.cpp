@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -26,6 +27,13 @@ QString displayName(const FileNode& node) {
 
 QString displayPath(const FileNode& node) {
     return displayText(node.url());
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 double modificationSortKey(const FileNode& node) {

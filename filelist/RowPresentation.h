@@ -26,6 +26,11 @@ QString displayText(std::string_view bytes);
 QString displayName(const FileNode& node);
 QString displayPath(const FileNode& node);
 
+// A tool tip that shows `text` as written. Qt reads a tool tip that looks like markup as rich
+// text, so a file named "<b>x</b>" would show in bold: such text is escaped into a rich text
+// that reads as the original. Other text is returned as it is.
+QString plainToolTip(const QString& text);
+
 // The modification date as seconds since 1970; 0 for a node without a date.
 double modificationSortKey(const FileNode& node);
 // "Jan 5, 2024" in the user's locale (a medium date); the lists' "Modified" column.

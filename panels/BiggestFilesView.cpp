@@ -1,6 +1,7 @@
 #include "panels/BiggestFilesView.h"
 
 #include "filelist/CleanupCheckbox.h"
+#include "filelist/Divider.h"
 #include "filelist/FileRowContextMenu.h"
 #include "filelist/ItemInfoView.h"
 #include "model/CleanupListStore.h"
@@ -45,7 +46,7 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
     stripLayout->addWidget(selectAll_);
     stripLayout->addStretch(1);
     layout->addWidget(strip);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(new Divider(this));
 
     tableModel_ = new BiggestFilesTableModel(viewModel_, this);
     auto* table = new ClickReportingView<QTableView>(this);

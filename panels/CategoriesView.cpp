@@ -1,6 +1,7 @@
 #include "panels/CategoriesView.h"
 
 #include "filelist/CleanupCheckbox.h"
+#include "filelist/Divider.h"
 #include "filelist/FileRowContextMenu.h"
 #include "filelist/ItemInfoView.h"
 #include "filelist/RowPresentation.h"
@@ -246,7 +247,7 @@ private:
     void paintFile(QPainter& painter, const QStyleOptionViewItem& option, const FileNode& file,
                    const QColor& text) const {
         const QRect row = option.rect;
-        PanelRowDelegate::paintRowCheckbox(painter, option.widget, checkboxRect(row), file, true,
+        PanelRowDelegate::paintRowCheckbox(painter, option.palette, checkboxRect(row), file, true,
                                            *view_->cleanupListStore_, *view_->settingsStore_);
         int x = row.left() + kCheckboxWidth + 6;
         icon(file).paint(&painter, QRect(x, row.center().y() - kIconSize / 2, kIconSize, kIconSize));
@@ -288,7 +289,7 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
     total_->setFont(captionFont(font()));
     headerLayout->addWidget(total_);
     contentLayout->addWidget(header);
-    contentLayout->addWidget(makeDivider(content_));
+    contentLayout->addWidget(new Divider(content_));
 
     treeModel_ = new CategoriesTreeModel(viewModel_, this);
     auto* tree = new ClickReportingView<QTreeView>(content_);

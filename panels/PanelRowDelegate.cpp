@@ -29,14 +29,14 @@ void PanelRowDelegate::paintBackground(QPainter* painter, const QStyleOptionView
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
 }
 
-void PanelRowDelegate::paintRowCheckbox(QPainter& painter, const QWidget* widget, const QRect& cell,
+void PanelRowDelegate::paintRowCheckbox(QPainter& painter, const QPalette& palette, const QRect& cell,
                                         const FileNode& node, bool isLive, const CleanupListStore& store,
                                         const SettingsStore& settings) {
     if (!isLive) {
-        paintCheckIndicator(painter, widget, cell, false, 0.3);
+        paintCheckIndicator(painter, palette, cell, false, 0.3);
         return;
     }
-    paintCleanupCheckbox(painter, widget, cell, cleanupCheckboxAppearance(node, store, settings));
+    paintCleanupCheckbox(painter, palette, cell, cleanupCheckboxAppearance(node, store, settings));
 }
 
 void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -51,7 +51,7 @@ void PanelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     switch (kind) {
     case Cell::checkbox:
         paintBackground(painter, option);
-        paintRowCheckbox(*painter, option.widget, option.rect, *node, isLive, *store_, *settings_);
+        paintRowCheckbox(*painter, option.palette, option.rect, *node, isLive, *store_, *settings_);
         return;
     case Cell::cloud:
         paintBackground(painter, option);

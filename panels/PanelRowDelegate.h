@@ -39,7 +39,7 @@ public:
     static void paintBackground(QPainter* painter, const QStyleOptionViewItem& option);
     // Draws a row checkbox for `node` centred in `cell`: the shared appearance, faded and
     // unchecked when the node may no longer act.
-    static void paintRowCheckbox(QPainter& painter, const QWidget* widget, const QRect& cell,
+    static void paintRowCheckbox(QPainter& painter, const QPalette& palette, const QRect& cell,
                                  const FileNode& node, bool isLive, const CleanupListStore& store,
                                  const SettingsStore& settings);
 

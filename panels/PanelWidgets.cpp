@@ -4,7 +4,6 @@
 #include "filelist/RowStyle.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
@@ -32,15 +31,6 @@ QStackedWidget* makeStatePages(QWidget* widget) {
     auto* pages = new QStackedWidget(widget);
     makeFlushColumn(widget)->addWidget(pages);
     return pages;
-}
-
-QFrame* makeDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 QFont captionFont(const QFont& base) {

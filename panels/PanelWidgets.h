@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QFrame;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -32,9 +31,6 @@ QVBoxLayout* makeFlushColumn(QWidget* widget);
 
 // Pages that fill `widget`: a panel shows one of its states (placeholder, empty, list) at a time.
 QStackedWidget* makeStatePages(QWidget* widget);
-
-// A horizontal line between the parts of a panel.
-QFrame* makeDivider(QWidget* parent);
 
 // The small font of captions, counts and strips, from the widget's own font.
 QFont captionFont(const QFont& base);

@@ -1,6 +1,7 @@
 #include "panels/SystemJunkView.h"
 
 #include "filelist/CleanupCheckbox.h"
+#include "filelist/Divider.h"
 #include "filelist/FileRowContextMenu.h"
 #include "filelist/ItemInfoView.h"
 #include "filelist/RowPresentation.h"
@@ -299,7 +300,7 @@ private:
         const std::vector<FileNodePtr> live = view_->liveNodesOf(*group);
         // The section box has no mixed look: on only when all its eligible rows are listed.
         const bool isOn = cleanupCheckState(live, *view_->cleanupListStore_, *view_->settingsStore_) == true;
-        paintCheckIndicator(painter, option.widget, columns.checkbox, isOn);
+        paintCheckIndicator(painter, option.palette, columns.checkbox, isOn);
         painter.save();
         painter.setFont(semibold(option.font));
         painter.setPen(option.palette.color(QPalette::Text));
@@ -319,7 +320,7 @@ private:
         const FileNode& node = *item.node;
         const bool isLive = view_->isLive(node);
         const ItemColumns columns = itemColumns(option.rect);
-        PanelRowDelegate::paintRowCheckbox(painter, option.widget, columns.checkbox, node, isLive,
+        PanelRowDelegate::paintRowCheckbox(painter, option.palette, columns.checkbox, node, isLive,
                                            *view_->cleanupListStore_, *view_->settingsStore_);
         painter.save();
         // A row whose node left the tree stays listed, faded: it can no longer act.
@@ -393,7 +394,7 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
     connect(legendButton_, &QToolButton::clicked, this, &SystemJunkView::toggleLegend);
     summaryLayout->addWidget(legendButton_);
     listLayout->addWidget(summaryBar);
-    listLayout->addWidget(makeDivider(list_));
+    listLayout->addWidget(new Divider(list_));
 
     // The column header: select-all, then the sort columns above the rows' columns.
     auto* columnHeader = new HeaderStrip(list_);
@@ -431,7 +432,7 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
         sortButtons_.push_back(button);
     }
     listLayout->addWidget(columnHeader);
-    listLayout->addWidget(makeDivider(list_));
+    listLayout->addWidget(new Divider(list_));
 
     treeModel_ = new JunkTreeModel(viewModel_, this);
     auto* tree = new ClickReportingView<QTreeView>(list_);

@@ -110,7 +110,11 @@ TEST(CloudBadgeTest, SymbolAndToolTipByStatus) {
     CloudBadge none(test::makeNode({.name = "local"}));
     EXPECT_TRUE(none.toolTip().isEmpty());
     EXPECT_EQ(none.sizeHint(), QSize(0, 0));
-    CloudBadge cloud(test::makeNode({.name = "c", .cloudStatus = CloudStatus::cloudPlaceholder}));
+    FileNodePtr evicted = test::makeNode({.name = "c", .cloudStatus = CloudStatus::cloudDownloaded});
+    CloudBadge cloud(evicted);
+    EXPECT_EQ(cloud.toolTip(), downloaded->toolTip);
+    evicted->setCloudStatus(CloudStatus::cloudPlaceholder);
+    cloud.refresh();
     EXPECT_EQ(cloud.toolTip(), placeholder->toolTip);
 }
 

@@ -256,3 +256,28 @@ TEST(FileListViewModelTest, RebuildSeesTheTreeAsItIsNow) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+// Names are ranked in a table indexed by node id when a folder's ids lie close together, as
+// they do after a scan, and in a map when they are scattered: both must order alike.
+TEST(FileListRankTableTest, ScatteredNodeIdsSortByNameAlike) {
+    std::vector<FileNodePtr> children;
+    for (const char* name : {"b10", "a", "B2", "c"}) {
+        children.push_back(test::makeNode({.name = name, .allocatedSize = 1}));
+        for (int i = 0; i < 3000; ++i)
+            (void)test::makeNode({.name = "gap"});
+    }
+    FileNodePtr folder = FileNode::create({.name = "f", .isDirectory = true, .cachedUrl = "/f"});
+    folder->adoptChildren(std::move(children));
+    FileListViewModel model;
+    model.setSortOrder({{FileListSortKey::name, false}});
+    model.update(folder, 0, true, false);
+    EXPECT_EQ(test::namesOf(model.displayRows()), (std::vector<std::string>{"a", "B2", "b10", "c"}));
+    model.setSortOrder({{FileListSortKey::name, true}});
+    EXPECT_EQ(test::namesOf(model.displayRows()), (std::vector<std::string>{"c", "b10", "B2", "a"}));
+}
+
+} // namespace
+} // namespace qv

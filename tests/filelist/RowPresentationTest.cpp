@@ -3,6 +3,7 @@
 
 #include "filelist/RowPresentation.h"
 
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -107,6 +108,15 @@ TEST(DisplayTextTest, AwkwardNamesStayOneLineOfPlainText) {
         EXPECT_EQ(displayText(c.bytes), c.expected) << c.bytes;
     const std::string longName(255, 'n');
     EXPECT_EQ(displayName(*makeNode({.name = longName})).size(), 255);
+}
+
+TEST(PlainToolTipTest, MarkupInNamesIsShownAsWritten) {
+    EXPECT_EQ(plainToolTip("/home/alex/notes.txt"), "/home/alex/notes.txt");
+    const QString escaped = plainToolTip("/home/<b>x</b>");
+    EXPECT_TRUE(escaped.contains("&lt;b&gt;x&lt;/b&gt;"));
+    QTextDocument document;
+    document.setHtml(escaped);
+    EXPECT_EQ(document.toPlainText(), "/home/<b>x</b>");
 }
 
 TEST(ModificationTextTest, MissingDateIsADashAndSortsAsZero) {
