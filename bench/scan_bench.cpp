@@ -17,6 +17,7 @@
 // with N counted by walking the tree, S the wall time of the scan call and K the
 // process's peak resident set.
 
+#include "BenchPath.h"
 #include "model/BulkScanEngine.h"
 #include "model/FileManagerScanEngine.h"
 #include "model/ScanEngine.h"
@@ -42,23 +43,6 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] [--threads N] DIR\n");
     return 2;
-}
-
-// An absolute path without a trailing separator, bytes kept as given.
-std::string absolutePath(std::string path) {
-    if (path.empty() || path[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (!::getcwd(cwd.data(), cwd.size())) {
-            if (errno != ERANGE)
-                return path;
-            cwd.resize(cwd.size() * 2);
-        }
-        std::string base = cwd.data();
-        path = base == "/" ? "/" + path : base + "/" + path;
-    }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 // Iterative, so a deep tree cannot exhaust the stack.
@@ -105,7 +89,7 @@ int main(int argc, char** argv) {
     }
     if (dir.empty() || (engineName != "bulk" && engineName != "enum"))
         return usage();
-    const std::string root = absolutePath(dir);
+    const std::string root = qv::bench::absolutePath(dir);
 
     std::unique_ptr<qv::WorkerPool> pool;
     std::unique_ptr<qv::ScanBackend> backend;
