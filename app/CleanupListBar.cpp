@@ -2,7 +2,7 @@
 
 #include "app/CleanupTexts.h"
 #include "app/Divider.h"
-#include "app/PlainText.h"
+#include "filelist/RowPresentation.h"
 #include "map/SizeText.h"
 #include "model/CleanupListStore.h"
 

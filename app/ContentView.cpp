@@ -8,11 +8,13 @@
 #include "app/MapControlsRow.h"
 #include "app/MouseButtonMonitor.h"
 #include "app/OperationErrorAlert.h"
-#include "app/PlainText.h"
 #include "app/ReclaimedSpaceBanner.h"
 #include "app/ScanProgressView.h"
 #include "app/SegmentedControl.h"
+#include "filelist/FileListView.h"
 #include "filelist/ItemInfoView.h"
+#include "filelist/QuickLookPreviewPane.h"
+#include "filelist/RowPresentation.h"
 #include "map/BreadcrumbView.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
@@ -151,6 +153,10 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     buildToolbar();
     bindShortcuts();
+    // Every Show in File Manager of the window goes through one revealer.
+    mapView_->setRevealer(model_->revealer());
+    lowerPane_->fileListView()->setRevealer(model_->revealer());
+    lowerPane_->previewPane()->setRevealer(model_->revealer());
 
     mouseMonitor_ = new MouseButtonMonitor([this] { model_->map().goBack(); },
                                            [this] { model_->map().goForward(); }, this);

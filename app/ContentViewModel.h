@@ -69,7 +69,7 @@ public:
     CategoriesViewModel& categories() const { return *categories_; }
     SystemJunkViewModel& systemJunk() const { return *systemJunk_; }
     CleanupOperations& operations() const { return *operations_; }
-    bool canReveal() const { return revealer_ != nullptr; }
+    FileRevealer* revealer() const { return revealer_; }
 
     // The window came on screen: shows the selected source and probes for file access.
     void start();

@@ -2,7 +2,7 @@
 
 #include "app/Divider.h"
 
-#include "app/PlainText.h"
+#include "filelist/RowPresentation.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -41,11 +41,12 @@ public:
         const FileNode& node = *items_[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 0 ? nameText(node.name()) : (sizeLabel_ ? sizeLabel_(node) : QString());
+            return index.column() == 0 ? displayText(node.name())
+                                       : (sizeLabel_ ? sizeLabel_(node) : QString());
         case Qt::DecorationRole:
             return index.column() == 0 ? QVariant(node.isDirectory() ? folderIcon_ : fileIcon_) : QVariant();
         case Qt::ToolTipRole:
-            return plainToolTip(nameText(node.url()));
+            return plainToolTip(displayText(node.url()));
         case Qt::TextAlignmentRole:
             return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         case Qt::ForegroundRole:

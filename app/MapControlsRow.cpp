@@ -1,8 +1,8 @@
 #include "app/MapControlsRow.h"
 
 #include "app/ContentViewModel.h"
-#include "app/PlainText.h"
 #include "app/SegmentedControl.h"
+#include "filelist/RowPresentation.h"
 #include "map/QuorvaViewModel.h"
 #include "model/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #include "app/ReclaimedSpaceBanner.h"
 
 #include "app/CleanupTexts.h"
-#include "app/PlainText.h"
+#include "filelist/RowPresentation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/SegmentedControl.h"
 
-#include "app/PlainText.h"
+#include "filelist/RowPresentation.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -9,6 +9,7 @@
 # our scan leaves out, and the root). Prints every run, the medians, the ratio and
 # scan_bench's peak RSS.
 set -euo pipefail
+. "$(dirname "$0")/bench_common.sh"
 
 runs=5
 engine=bulk
@@ -32,14 +33,7 @@ done
 [ $# -eq 1 ] || usage
 tree=$(cd "$1" && pwd)
 
-if [ -n "$build" ]; then
-    bench=$build/bench/scan_bench
-elif [ -n "${SCAN_BENCH:-}" ]; then
-    bench=$SCAN_BENCH
-else
-    bench=$(command -v scan_bench || true)
-fi
-[ -x "$bench" ] || { echo "scan_bench not found (give -b BUILD_DIR or set SCAN_BENCH)" >&2; exit 1; }
+bench=$(find_scan_bench "$build") || exit 1
 command -v gdu >/dev/null || { echo "gdu is not installed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
 
@@ -48,11 +42,6 @@ command -v gdu >/dev/null || { echo "gdu is not installed" >&2; exit 1; }
 # a benchmark tree but are cleared anyway), symlinks not followed (the default).
 gdu_cmd=(gdu --config-file /dev/null -n -p -i '' "$tree")
 
-median() {
-    sort -g | awk '{ v[NR] = $1 }
-        END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-now() { date +%s.%N; }
 
 echo "tree: $tree"
 echo "scan_bench: $bench --engine $engine"

@@ -1,12 +1,14 @@
 // Times one scan of a folder the way the application runs it and reports what the
 // finished tree costs.
 //
-//     scan_bench [--engine bulk|enum] DIR
+//     scan_bench [--engine bulk|enum] [--threads N] DIR
 //
 // The engine (bulk by default, or the directory-enumeration one) is made as the scan
 // coordinator makes it: the default device-id provider, the system-root test and, for
-// the bulk engine, one concurrent subfolder scan per active processor; it runs through
-// a ScanEngine. The ScanResult is held until everything is measured, as the
+// the bulk engine, one concurrent subfolder scan per active processor on the shared
+// worker pool; it runs through a ScanEngine. --threads N gives the bulk engine a pool of
+// its own of N threads and N concurrent subfolder scans, to compare with other walkers
+// on the same number of threads. The ScanResult is held until everything is measured, as the
 // application holds it in its scan cache. The engine prints its own summary line; the
 // last line of standard output is
 //
@@ -15,9 +17,11 @@
 // with N counted by walking the tree, S the wall time of the scan call and K the
 // process's peak resident set.
 
+#include "BenchPath.h"
 #include "model/BulkScanEngine.h"
 #include "model/FileManagerScanEngine.h"
 #include "model/ScanEngine.h"
+#include "model/WorkerPool.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -36,25 +41,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] DIR\n");
+    std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] [--threads N] DIR\n");
     return 2;
-}
-
-// An absolute path without a trailing separator, bytes kept as given.
-std::string absolutePath(std::string path) {
-    if (path.empty() || path[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (!::getcwd(cwd.data(), cwd.size())) {
-            if (errno != ERANGE)
-                return path;
-            cwd.resize(cwd.size() * 2);
-        }
-        std::string base = cwd.data();
-        path = base == "/" ? "/" + path : base + "/" + path;
-    }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 // Iterative, so a deep tree cannot exhaust the stack.
@@ -82,26 +70,39 @@ long peakRssKiB() {
 int main(int argc, char** argv) {
     std::string engineName = "bulk";
     std::string dir;
+    long threads = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--engine" && i + 1 < argc)
             engineName = argv[++i];
         else if (a.starts_with("--engine="))
             engineName = std::string(a.substr(9));
-        else if (a.starts_with("-") || !dir.empty())
+        else if (a == "--threads" && i + 1 < argc) {
+            char* end = nullptr;
+            threads = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || threads < 1 || threads > 1024)
+                return usage();
+        } else if (a.starts_with("-") || !dir.empty())
             return usage();
         else
             dir = std::string(a);
     }
     if (dir.empty() || (engineName != "bulk" && engineName != "enum"))
         return usage();
-    const std::string root = absolutePath(dir);
+    const std::string root = qv::bench::absolutePath(dir);
 
+    std::unique_ptr<qv::WorkerPool> pool;
     std::unique_ptr<qv::ScanBackend> backend;
     if (engineName == "bulk") {
         long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-        backend = std::make_unique<qv::BulkScanEngine>(qv::defaultDeviceIDProvider, qv::isRootPath,
-                                                       int(processors > 0 ? processors : 1));
+        long concurrent = processors > 0 ? processors : 1;
+        if (threads > 0) {
+            pool = std::make_unique<qv::WorkerPool>(size_t(threads));
+            concurrent = threads;
+        }
+        backend =
+            std::make_unique<qv::BulkScanEngine>(qv::defaultDeviceIDProvider, qv::isRootPath, int(concurrent),
+                                                 qv::BulkScanEngine::DirectoryReader(), pool.get());
     } else {
         backend = std::make_unique<qv::FileManagerScanEngine>(qv::defaultDeviceIDProvider, qv::isRootPath);
     }

@@ -1,33 +1,366 @@
 #include "filelist/FileListView.h"
 
+#include "filelist/CleanupCheckbox.h"
+#include "filelist/Divider.h"
+#include "filelist/FileListDelegate.h"
+#include "filelist/FileListTable.h"
+#include "filelist/FileListTableModel.h"
+#include "filelist/FileListViewModel.h"
+#include "filelist/FileRowContextMenu.h"
+#include "filelist/ItemInfoView.h"
+#include "filelist/RowPresentation.h"
+#include "filelist/RowStyle.h"
+#include "filelist/SummaryRow.h"
+#include "filelist/SymbolIcons.h"
+#include "model/CleanupListStore.h"
+#include "model/SettingsStore.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qv {
 
+namespace {
+
+int64_t totalAllocated(const std::vector<FileNodePtr>& nodes) {
+    int64_t total = 0;
+    for (const FileNodePtr& node : nodes)
+        total += node->allocatedSize();
+    return total;
+}
+
+std::optional<int> columnOf(FileListSortKey key) {
+    return FileListTableModel::sortKeyColumn(int(key));
+}
+
+std::optional<FileListSortKey> keyOf(int column) {
+    for (FileListSortKey key : {FileListSortKey::name, FileListSortKey::kindLabel,
+                                FileListSortKey::modificationSortKey, FileListSortKey::allocatedSize})
+        if (columnOf(key) == column)
+            return key;
+    return std::nullopt;
+}
+
+} // namespace
+
 FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* cleanupListStore,
                            SettingsStore* settingsStore, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), cleanupListStore_(cleanupListStore),
-      settingsStore_(settingsStore), callbacks_(std::move(callbacks)), label_(new QLabel(this)) {
-    label_->setAlignment(Qt::AlignCenter);
-    label_->setTextFormat(Qt::PlainText);
+      settingsStore_(settingsStore), callbacks_(std::move(callbacks)) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(24);
+    bar->setBackgroundRole(QPalette::Window);
+    bar->setAutoFillBackground(true);
+    auto* barLayout = new QHBoxLayout(bar);
+    // The box stands over the rows' checkboxes.
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    allRowsCheckbox_ = new CleanupGroupCheckbox(
+        cleanupListStore_, settingsStore_,
+        [this]() -> std::span<const FileNodePtr> { return viewModel_->displayRows(); }, bar);
+    allRowsCheckbox_->setFixedSize(kCheckboxColumnWidth, 24);
+    barLayout->addWidget(allRowsCheckbox_);
+    barLayout->addStretch(1);
+    layout->addWidget(bar);
+    layout->addWidget(new Divider(this));
+
+    tableModel_ = new FileListTableModel(viewModel_, cleanupListStore_, settingsStore_, this);
+    table_ = new FileListTable(this);
+    table_->setModel(tableModel_);
+    delegate_ = new FileListDelegate(
+        tableModel_, cleanupListStore_, settingsStore_, [this] { return highlightedNodeID_; }, this);
+    table_->setItemDelegate(delegate_);
+    QHeaderView* header = table_->horizontalHeader();
+    const int widths[] = {kCheckboxColumnWidth, kNameColumnMinimumWidth, kKindColumnWidth,
+                          kModifiedColumnWidth, kSizeColumnWidth,        kCloudColumnWidth};
+    for (int column = 0; column < FileListTableModel::kColumnCount; ++column) {
+        header->setSectionResizeMode(column, column == FileListTableModel::nameColumn ? QHeaderView::Stretch
+                                                                                      : QHeaderView::Fixed);
+        header->resizeSection(column, widths[column]);
+    }
+    table_->setMinimumWidth(kCheckboxColumnWidth + kNameColumnMinimumWidth + kKindColumnWidth +
+                            kModifiedColumnWidth + kSizeColumnWidth + kCloudColumnWidth);
+    layout->addWidget(table_, 1);
+
+    summaryBlock_ = new QWidget(this);
+    auto* summaryLayout = new QVBoxLayout(summaryBlock_);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(0);
+    summaryLayout->addWidget(new Divider(summaryBlock_));
+    smallerRow_ = new SummaryRow(Symbol::ellipsisCircle, QStringLiteral("Smaller objects"), summaryBlock_);
+    summaryLayout->addWidget(smallerRow_);
+    hiddenRow_ = new SummaryRow(Symbol::eyeSlash, QStringLiteral("Hidden items"), summaryBlock_);
+    summaryLayout->addWidget(hiddenRow_);
+    layout->addWidget(summaryBlock_);
+
+    connect(viewModel_, &FileListViewModel::rowsChanged, this, &FileListView::rowsChanged);
+    connect(viewModel_, &FileListViewModel::sortOrderChanged, this, &FileListView::applySortIndicator);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &FileListView::sortIndicatorChanged);
+    connect(table_, &FileListTable::rowPressed, this, [this](int row, ClickModifiers modifiers) {
+        const FileNodePtr node = tableModel_->nodeAt(row);
+        userSelected(node);
+        handleRowClick(node, modifiers);
+    });
+    connect(table_, &FileListTable::keyboardMovedTo, this, [this](int row, ClickModifiers modifiers) {
+        const FileNodePtr node = tableModel_->nodeAt(row);
+        userSelected(node);
+        handleRowClick(node, modifiers);
+    });
+    connect(table_, &FileListTable::checkboxClicked, this, [this](int row) {
+        const FileNodePtr node = tableModel_->nodeAt(row);
+        if (cleanupCheckboxAppearance(*node, *cleanupListStore_, *settingsStore_).kind !=
+            CleanupCheckboxAppearance::Kind::lock)
+            toggleCleanupMembership(node, *cleanupListStore_, *settingsStore_);
+    });
+    connect(table_, &FileListTable::rowDoubleClicked, this, &FileListView::openRow);
+    connect(table_, &FileListTable::goBackRequested, this, [this] {
+        if (callbacks_.onGoBack)
+            callbacks_.onGoBack();
+    });
+    connect(table_, &FileListTable::drillInRequested, this, &FileListView::drillIntoSelection);
+    connect(table_, &FileListTable::nameHoverChanged, this, &FileListView::nameHoverChanged);
+    connect(table_, &FileListTable::contextMenuRequestedForRow, this, &FileListView::showRowMenu);
+    auto repaintTable = [this] { table_->viewport()->update(); };
+    connect(cleanupListStore_, &CleanupListStore::includedIDsChanged, this, repaintTable);
+    connect(settingsStore_, &SettingsStore::allowDeletingHiddenFilesChanged, this, repaintTable);
+    connect(settingsStore_, &SettingsStore::smallerObjectsThresholdPercentChanged, this,
+            &FileListView::refreshModel);
+    connect(settingsStore_, &SettingsStore::groupHiddenItemsChanged, this, &FileListView::refreshModel);
+    connect(settingsStore_, &SettingsStore::sortFoldersToTopChanged, this, &FileListView::refreshModel);
+
+    applySortIndicator();
+    refreshModel();
 }
 
-FileListView::~FileListView() = default;
+FileListView::~FileListView() {
+    if (infoSheet_)
+        delete infoSheet_.data();
+}
 
 void FileListView::setFocusedNode(const FileNodePtr& node) {
-    label_->setText(
-        node
-            ? tr("Contents of %1").arg(QString::fromUtf8(node->name().data(), qsizetype(node->name().size())))
-            : QString());
+    const auto id = [](const FileNodePtr& n) { return n ? std::optional<int64_t>(n->id()) : std::nullopt; };
+    if (node == focusedNode_ && id(node) == id(focusedNode_))
+        return;
+    const bool idChanged = id(node) != id(focusedNode_);
+    focusedNode_ = node;
+    if (idChanged)
+        lastClickedNodeID_.reset();
+    refreshModel();
+}
+
+void FileListView::refreshModel() {
+    viewModel_->update(focusedNode_, settingsStore_->smallerObjectsThresholdPercent(),
+                       settingsStore_->groupHiddenItems(), settingsStore_->sortFoldersToTop());
+}
+
+void FileListView::rowsChanged() {
+    allRowsCheckbox_->nodesChanged();
+    const auto& smaller = viewModel_->smallerNodes();
+    const auto& hidden = viewModel_->hiddenNodes();
+    smallerRow_->setContent(smaller.size(), totalAllocated(smaller));
+    hiddenRow_->setContent(hidden.size(), totalAllocated(hidden));
+    smallerRow_->setVisible(!smaller.empty());
+    hiddenRow_->setVisible(!hidden.empty());
+    summaryBlock_->setVisible(!smaller.empty() || !hidden.empty());
+    // After a reset the selection is put back on its node; a move of the same rows kept it.
+    const auto current = table_->selectionModel()->selectedRows();
+    const bool isOnSelectedNode = current.size() == 1 && selectedNodeID_ &&
+                                  tableModel_->nodeAt(current.front().row())->id() == *selectedNodeID_;
+    if (!isOnSelectedNode)
+        selectRowSilently();
+}
+
+// Puts the table's selection on the row of selectedNodeID_ without running the click rules:
+// a rebuild or the host's setter is no click.
+void FileListView::selectRowSilently() {
+    QItemSelectionModel* selection = table_->selectionModel();
+    const auto row = selectedNodeID_ ? tableModel_->rowOf(*selectedNodeID_) : std::nullopt;
+    if (row) {
+        const QModelIndex index = tableModel_->index(*row, FileListTableModel::nameColumn);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selection->clearSelection();
+        selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    }
 }
 
 void FileListView::setSelectedNodeID(std::optional<int64_t> id) {
+    if (id == selectedNodeID_)
+        return;
     selectedNodeID_ = id;
+    selectRowSilently();
+    // A selection made elsewhere (the map, another list) is a plain click on that row: it
+    // moves the anchor when the row is shown.
+    if (id) {
+        if (const auto row = tableModel_->rowOf(*id)) {
+            table_->scrollTo(tableModel_->index(*row, FileListTableModel::nameColumn));
+            handleRowClick(tableModel_->nodeAt(*row), {});
+        }
+    }
 }
 
-void FileListView::setHighlightedNodeID(std::optional<int64_t>) {}
+void FileListView::userSelected(const FileNodePtr& node) {
+    if (selectedNodeID_ == node->id())
+        return;
+    selectedNodeID_ = node->id();
+    Q_EMIT selectedNodeIDEdited(selectedNodeID_);
+}
+
+void FileListView::handleRowClick(const FileNodePtr& node, ClickModifiers modifiers) {
+    lastClickedNodeID_ = applyRowClick(node, tableModel_->rows(), lastClickedNodeID_, modifiers,
+                                       *cleanupListStore_, *settingsStore_);
+}
+
+void FileListView::openRow(int row) {
+    const FileNodePtr& node = tableModel_->nodeAt(row);
+    if (node->isDirectory() && callbacks_.onDrillInto)
+        callbacks_.onDrillInto(node);
+}
+
+void FileListView::drillIntoSelection() {
+    if (!selectedNodeID_ || !focusedNode_)
+        return;
+    for (const FileNodePtr& child : focusedNode_->children()) {
+        if (child->id() != *selectedNodeID_)
+            continue;
+        if (child->isDirectory() && callbacks_.onDrillInto)
+            callbacks_.onDrillInto(child);
+        return;
+    }
+}
+
+void FileListView::nameHoverChanged(std::optional<int> row) {
+    const std::optional<int64_t> id =
+        row ? std::optional<int64_t>(tableModel_->nodeAt(*row)->id()) : std::nullopt;
+    const std::optional<int64_t> left = hoveredNodeID_;
+    hoveredNodeID_ = id;
+    // Leaving a name clears the highlight only while it still names that row: the map may
+    // have moved it on meanwhile.
+    if (left && highlightedNodeID_ == left) {
+        highlightedNodeID_.reset();
+        Q_EMIT highlightedNodeIDEdited(std::nullopt);
+    }
+    if (id && highlightedNodeID_ != id) {
+        highlightedNodeID_ = id;
+        Q_EMIT highlightedNodeIDEdited(id);
+    }
+    repaintRowsOf(left, id);
+}
+
+void FileListView::setHighlightedNodeID(std::optional<int64_t> id) {
+    if (id == highlightedNodeID_)
+        return;
+    const std::optional<int64_t> previous = highlightedNodeID_;
+    highlightedNodeID_ = id;
+    repaintRowsOf(previous, id);
+}
+
+void FileListView::repaintRowsOf(std::optional<int64_t> a, std::optional<int64_t> b) {
+    for (const auto& id : {a, b}) {
+        if (!id)
+            continue;
+        if (const auto row = tableModel_->rowOf(*id))
+            table_->viewport()->update(
+                table_->visualRect(tableModel_->index(*row, FileListTableModel::nameColumn)));
+    }
+}
+
+void FileListView::setRevealer(FileRevealer* revealer) {
+    revealer_ = revealer;
+}
+
+void FileListView::fillRowMenu(QMenu& menu, int row) {
+    const FileNodePtr node = tableModel_->nodeAt(row);
+    const FileRowActions& actions = callbacks_.rowActions;
+    // The four file operations always stand in the menu; absent ones do nothing.
+    auto always = [](const FileRowActions::NodeAction& action) -> FileRowActions::NodeAction {
+        return [action](const FileNodePtr& n) {
+            if (action)
+                action(n);
+        };
+    };
+    const FileRowActions bound{.onAddFavorite = actions.onAddFavorite,
+                               .onTrash = always(actions.onTrash),
+                               .onRemoveDownload = always(actions.onRemoveDownload),
+                               .onMoveTo = always(actions.onMoveTo),
+                               .onCopyTo = always(actions.onCopyTo)};
+    QPointer<FileListView> self(this);
+    FileRowContextMenu::forRow(
+        node,
+        [self, node] {
+            if (!self)
+                return;
+            // Quick Look selects the row, which the main window's preview then shows.
+            self->userSelected(node);
+            self->selectRowSilently();
+            self->handleRowClick(node, {});
+        },
+        [self, node] {
+            if (self)
+                self->openInfoSheet(node);
+        },
+        always(callbacks_.onDrillInto), bound, cleanupListStore_, settingsStore_, revealer_)
+        .fill(menu);
+}
+
+void FileListView::showRowMenu(int row, const QPoint& globalPosition) {
+    QMenu menu(this);
+    fillRowMenu(menu, row);
+    menu.exec(globalPosition);
+}
+
+void FileListView::openInfoSheet(const FileNodePtr& node) {
+    if (infoSheet_)
+        delete infoSheet_.data();
+    infoSheetNode_ = node;
+    QPointer<FileListView> self(this);
+    infoSheet_ = new ItemInfoView(
+        node,
+        [self] {
+            if (!self || !self->infoSheet_)
+                return;
+            self->infoSheetNode_.reset();
+            self->infoSheet_->hide();
+            self->infoSheet_->deleteLater();
+        },
+        this);
+    infoSheet_->show();
+}
+
+void FileListView::applySortIndicator() {
+    QHeaderView* header = table_->horizontalHeader();
+    const QSignalBlocker blocker(header);
+    const auto& order = viewModel_->sortOrder();
+    if (order.empty()) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    } else if (const auto column = columnOf(order.front().key)) {
+        header->setSortIndicator(*column, order.front().isReverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    header->viewport()->update();
+}
+
+void FileListView::sortIndicatorChanged(int column, Qt::SortOrder order) {
+    const auto key = keyOf(column);
+    if (!key) {
+        // The checkbox and cloud columns do not sort: put the indicator back.
+        applySortIndicator();
+        return;
+    }
+    // The clicked column leads; the others keep breaking its ties in the order they had.
+    std::vector<FileListSortComparator> next{{*key, order == Qt::DescendingOrder}};
+    for (const FileListSortComparator& c : viewModel_->sortOrder())
+        if (c.key != *key)
+            next.push_back(c);
+    viewModel_->setSortOrder(std::move(next));
+}
 
 } // namespace qv

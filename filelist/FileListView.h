@@ -1,8 +1,10 @@
 #pragma once
 
+#include "filelist/CleanupRules.h"
 #include "filelist/FileRowActions.h"
 #include "model/FileNode.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -10,18 +12,33 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 
 namespace qv {
 
+class CleanupGroupCheckbox;
 class CleanupListStore;
+class FileListDelegate;
+class FileListTable;
+class FileListTableModel;
 class FileListViewModel;
+class FileRevealer;
+class ItemInfoView;
 class SettingsStore;
+class SummaryRow;
 
-// The focused folder's children as a table. Stand-in until the folder list is built: it
-// names the folder it would list.
+// The folder list: the focused folder's children as a sortable table under a bar with one
+// checkbox for all its rows, and below it one summary row each for the children folded
+// into "Smaller objects" and "Hidden items".
+//
+// Clicks follow the lists' cleanup rules with the modifiers of each click: Shift adds the
+// range from the last plain click, Ctrl toggles the row, a plain click moves the anchor.
+// Moving the selection with the keyboard counts as a click with the key's modifiers. A
+// double click, Right Arrow or Return drill into a folder; Left Arrow goes back.
 //
 // Selection and hover are two-way: the host sets them with the setters (no signal back),
-// the view reports the user's changes through the ...Edited signals.
+// the view reports the user's changes through the ...Edited signals. Hovering a name
+// highlights its map segment; the map's highlight tints the matching name cell.
 class FileListView : public QWidget {
     Q_OBJECT
 
@@ -41,21 +58,70 @@ public:
 
     // The folder whose children are listed.
     void setFocusedNode(const FileNodePtr& node);
+    const FileNodePtr& focusedNode() const { return focusedNode_; }
     std::optional<int64_t> selectedNodeID() const { return selectedNodeID_; }
     void setSelectedNodeID(std::optional<int64_t> id);
+    std::optional<int64_t> highlightedNodeID() const { return highlightedNodeID_; }
     void setHighlightedNodeID(std::optional<int64_t> id);
+
+    // Who shows items in the file manager from the row menu; null restores the desktop's
+    // own. The revealer must outlive the view.
+    void setRevealer(FileRevealer* revealer);
+
+    // Column widths; the name column takes the rest.
+    static constexpr int kCheckboxColumnWidth = 22;
+    static constexpr int kNameColumnMinimumWidth = 160;
+    static constexpr int kKindColumnWidth = 80;
+    static constexpr int kModifiedColumnWidth = 120;
+    static constexpr int kSizeColumnWidth = 120;
+    static constexpr int kCloudColumnWidth = 28;
 
 Q_SIGNALS:
     void selectedNodeIDEdited(std::optional<int64_t> id);
     void highlightedNodeIDEdited(std::optional<int64_t> id);
 
 private:
+    friend class FileListInspector;
+
+    void refreshModel();
+    void rowsChanged();
+    void selectRowSilently();
+    // The user selected `node` (a click, a key, the menu's Quick Look).
+    void userSelected(const FileNodePtr& node);
+    void handleRowClick(const FileNodePtr& node, ClickModifiers modifiers);
+    void openRow(int row);
+    void drillIntoSelection();
+    void nameHoverChanged(std::optional<int> row);
+    void repaintRowsOf(std::optional<int64_t> a, std::optional<int64_t> b);
+    void fillRowMenu(QMenu& menu, int row);
+    void showRowMenu(int row, const QPoint& globalPosition);
+    void openInfoSheet(const FileNodePtr& node);
+    void applySortIndicator();
+    void sortIndicatorChanged(int column, Qt::SortOrder order);
+
     FileListViewModel* viewModel_;
     CleanupListStore* cleanupListStore_;
     SettingsStore* settingsStore_;
     Callbacks callbacks_;
-    QLabel* label_;
+    FileRevealer* revealer_ = nullptr;
+
+    FileNodePtr focusedNode_;
     std::optional<int64_t> selectedNodeID_;
+    std::optional<int64_t> highlightedNodeID_;
+    // The anchor of Shift ranges: the row last clicked without Shift or Ctrl.
+    std::optional<int64_t> lastClickedNodeID_;
+    // The id whose name cell the pointer is in.
+    std::optional<int64_t> hoveredNodeID_;
+    FileNodePtr infoSheetNode_;
+    QPointer<ItemInfoView> infoSheet_;
+
+    CleanupGroupCheckbox* allRowsCheckbox_;
+    FileListTableModel* tableModel_;
+    FileListTable* table_;
+    FileListDelegate* delegate_;
+    QWidget* summaryBlock_;
+    SummaryRow* smallerRow_;
+    SummaryRow* hiddenRow_;
 };
 
 } // namespace qv

@@ -2,13 +2,26 @@
 
 #include "model/FileNode.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+
 namespace qv {
 
-// The preview beside the lower pane. Stand-in until the preview is built: it is empty.
+class ClampedTextLabel;
+class FilePreviewView;
+class FileRevealer;
+class SelectableTextView;
+
+// The preview beside the lower pane: the selected node's icon, name and buttons (show in
+// the file manager, a larger preview in a window of its own, and Get Info where the host
+// offers it), its kind, size, date and path, a note for data stored once for several names,
+// and below that a live preview of the file. With nothing selected, a short hint.
 class QuickLookPreviewPane : public QWidget {
     Q_OBJECT
 
@@ -22,9 +35,48 @@ public:
     void setSelectedNode(const FileNodePtr& node);
     const FileNodePtr& selectedNode() const { return selectedNode_; }
 
+    // Who shows items in the file manager; null restores the desktop's own. The revealer
+    // must outlive the pane.
+    void setRevealer(FileRevealer* revealer);
+
+    // The "Kind" row: "Folder", the type's description, "XYZ File" or "File".
+    static QString kindText(const FileNode& node);
+    // The "Size" row: the content's size for data stored once and charged to another copy,
+    // otherwise the allocated size.
+    static QString sizeText(const FileNode& node);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    friend class QuickLookPreviewPaneInspector;
+
+    void refresh();
+    void paintButtonSymbols();
+    void reveal();
+    void openPreviewWindow();
+
     std::function<void(const FileNodePtr&)> onGetInfo_;
     FileNodePtr selectedNode_;
+    FileRevealer* revealer_ = nullptr;
+    QStackedLayout* pages_;
+    QWidget* emptyState_;
+    QWidget* content_;
+    QLabel* icon_;
+    ClampedTextLabel* name_;
+    QToolButton* revealButton_;
+    QToolButton* quickLookButton_;
+    QToolButton* infoButton_ = nullptr;
+    QLabel* linkSymbol_;
+    QLabel* kind_;
+    QLabel* size_;
+    QLabel* modified_;
+    SelectableTextView* path_;
+    QWidget* sharedNote_;
+    FilePreviewView* preview_;
+    // The larger preview of one node, opened by the Quick Look button.
+    QWidget* previewWindow_ = nullptr;
+    FilePreviewView* windowPreview_ = nullptr;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "platform/BulkAttributeCall.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,7 +95,8 @@ struct Cursor {
     }
 };
 
-Decoded decode(const std::byte* record, size_t length, BulkEntry& e) {
+// `error` receives the error number of an entry that carries one.
+Decoded decode(const std::byte* record, size_t length, BulkEntry& e, uint32_t& error) {
     Cursor c{record, record + length};
     uint32_t returned[5];
     for (uint32_t& group : returned)
@@ -109,8 +111,10 @@ Decoded decode(const std::byte* record, size_t length, BulkEntry& e) {
     if (common & pf::ATTR_CMN_ERROR) {
         if (!c.read32(u32))
             return Decoded::malformed;
-        if (u32 != 0)
+        if (u32 != 0) {
+            error = u32;
             return Decoded::carriesError;
+        }
     }
     if (common & pf::ATTR_CMN_NAME) {
         const std::byte* ref = c.p;
@@ -211,12 +215,14 @@ private:
 
 std::optional<BulkEntry> decodeEntry(const std::byte* record, size_t length) {
     BulkEntry e;
-    if (decode(record, length, e) != Decoded::entry)
+    uint32_t error = 0;
+    if (decode(record, length, e, error) != Decoded::entry)
         return std::nullopt;
     return e;
 }
 
-void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<BulkEntry>& entries) {
+void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<BulkEntry>& entries,
+                 size_t* unreadableCount) {
     const std::byte* p = buffer;
     size_t left = size;
     for (int i = 0; i < count; ++i) {
@@ -227,15 +233,23 @@ void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<Bu
         // A length that does not cover its own word would never move on.
         if (recordLength < 4 || recordLength > left)
             throwMalformed();
-        BulkEntry e;
-        switch (decode(p + 4, recordLength - 4, e)) {
+        // Decoded in its place in the list, and taken back when it is not kept: moving
+        // every entry in afterwards was a measurable part of a scan.
+        BulkEntry& e = entries.emplace_back();
+        uint32_t error = 0;
+        switch (decode(p + 4, recordLength - 4, e, error)) {
         case Decoded::malformed:
+            entries.pop_back();
             throwMalformed();
         case Decoded::carriesError:
+            entries.pop_back();
+            // An entry removed between the listing and the look at it leaves nothing out.
+            if (unreadableCount && error != ENOENT)
+                ++*unreadableCount;
             break;
         case Decoded::entry:
-            if (!e.name.starts_with("._"))
-                entries.push_back(std::move(e));
+            if (e.name.starts_with("._"))
+                entries.pop_back();
             break;
         }
         p += recordLength;
@@ -256,6 +270,10 @@ void roundEstimates(std::vector<BulkEntry>& entries, uint64_t blockSize) {
 }
 
 std::vector<BulkEntry> readEntries(const std::string& path) {
+    return readListing(path).entries;
+}
+
+BulkListing readListing(const std::string& path, std::span<const std::string> untouched) {
     // A path cut short at an embedded NUL would name another directory.
     if (path.find('\0') != std::string::npos)
         throw BulkParserError(BulkParserError::Kind::openFailed, EINVAL);
@@ -265,9 +283,11 @@ std::vector<BulkEntry> readEntries(const std::string& path) {
     const Descriptor descriptor(fd);
     const BufferLease buffer;
 
-    std::vector<BulkEntry> entries;
+    BulkListing listing;
+    std::vector<BulkEntry>& entries = listing.entries;
     for (;;) {
-        const int n = pf::getAttrListBulk(fd, kRequest, buffer.get(), BulkBufferPool::kBufferSize, kOptions);
+        const int n =
+            pf::getAttrListBulk(fd, kRequest, buffer.get(), BulkBufferPool::kBufferSize, kOptions, untouched);
         if (n < 0)
             throw BulkParserError(BulkParserError::Kind::readFailed, errno);
         if (n == 0)
@@ -276,7 +296,19 @@ std::vector<BulkEntry> readEntries(const std::string& path) {
         // while the scan holds many listings at once. Later batches grow it as usual.
         if (entries.empty())
             entries.reserve(size_t(n));
-        decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, entries);
+        decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, entries, &listing.unreadableCount);
+    }
+    if (!untouched.empty()) {
+        // Their records hold no more than a name and a type; they must not pass for
+        // entries that were looked at.
+        auto isUntouched = [&](const BulkEntry& e) {
+            return std::find(untouched.begin(), untouched.end(), e.name) != untouched.end();
+        };
+        auto moved = std::stable_partition(entries.begin(), entries.end(),
+                                           [&](const BulkEntry& e) { return !isUntouched(e); });
+        for (auto it = moved; it != entries.end(); ++it)
+            listing.untouched.push_back({.name = std::move(it->name), .objType = it->objType});
+        entries.erase(moved, entries.end());
     }
 
     bool anyEstimated = false;
@@ -288,7 +320,7 @@ std::vector<BulkEntry> readEntries(const std::string& path) {
         if (::fstatvfs(fd, &fs) == 0)
             roundEstimates(entries, fs.f_frsize);
     }
-    return entries;
+    return listing;
 }
 
 } // namespace BulkDirectoryReader

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ struct BulkEntry {
     uint32_t linkCount = 0;
     uint32_t deviceID = 0;
     uint64_t cloneID = 0;
+};
+
+// What the listing of one directory gave.
+struct BulkListing {
+    // The entries, in the order the file system returned them, without those that carry
+    // an error or whose name begins with "._".
+    std::vector<BulkEntry> entries;
+    // The entries that were asked to be left untouched and are there: their name and the
+    // object type the listing gives (0 when it gives none), nothing else.
+    std::vector<BulkEntry> untouched;
+    // Entries that are there but whose attributes could not be read: content the
+    // listing could not account for. Entries that were gone by then do not count.
+    size_t unreadableCount = 0;
 };
 
 struct BulkParserError : std::exception {
@@ -63,8 +77,12 @@ namespace BulkDirectoryReader {
 
 // Lists one directory in a single pass, in the order the file system returns it,
 // without entries that carry an error or whose name begins with "._". Estimated
-// allocated sizes come back rounded to the file system's allocation unit. Throws
-// BulkParserError. Safe to call from many threads at once.
+// allocated sizes come back rounded to the file system's allocation unit. Entries
+// named in `untouched` are never looked at (see BulkListing). Throws BulkParserError.
+// Safe to call from many threads at once.
+BulkListing readListing(const std::string& path, std::span<const std::string> untouched = {});
+
+// The entries of readListing.
 std::vector<BulkEntry> readEntries(const std::string& path);
 
 // Decodes one record. `record` points just past the record's length word and
@@ -74,11 +92,13 @@ std::optional<BulkEntry> decodeEntry(const std::byte* record, size_t length);
 
 // Walks `count` records from the start of `buffer`, of which `size` bytes may be
 // read, and appends the kept entries to `entries` (not those that carry an error or
-// whose name begins with "._"). A malformed record (a length that does not move on
-// or runs past `size`, fields cut short, a name outside its record) throws
-// readFailed with EIO: the rest of the directory cannot be found behind it, and a
-// silently shortened listing would pass for a complete one.
-void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<BulkEntry>& entries);
+// whose name begins with "._"). Entries whose error is anything but "no such entry"
+// are counted in `unreadableCount` when it is given. A malformed record (a length
+// that does not move on or runs past `size`, fields cut short, a name outside its
+// record) throws readFailed with EIO: the rest of the directory cannot be found
+// behind it, and a silently shortened listing would pass for a complete one.
+void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<BulkEntry>& entries,
+                 size_t* unreadableCount = nullptr);
 
 // Rounds every estimated allocated size of at least 1 byte up to a whole number of
 // blocks of `blockSize` bytes (saturating). A block size of 0 changes nothing; other

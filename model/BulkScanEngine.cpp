@@ -1,6 +1,7 @@
 #include "model/BulkScanEngine.h"
 
 #include "model/Saturating.h"
+#include "model/ScanMountPoints.h"
 #include "model/SharedStorageTracker.h"
 #include "model/WorkerPool.h"
 #include "platform/VolumeCapacity.h"
@@ -36,7 +37,8 @@ struct DirectoryJob {
     bool isHidden = false;
     CloudStatus cloudStatus = CloudStatus::notApplicable;
     std::optional<Timestamp> modificationDate;
-    bool cachesUrl = false; // only the scan root keeps its location
+    bool cachesUrl = false;    // only the scan root keeps its location
+    bool isRestricted = false; // some of its entries could not be looked at
 };
 
 // A subfolder waiting for its scan; its path is the folder's path plus the name.
@@ -71,7 +73,6 @@ struct FolderState {
 
 struct ScanContext {
     const BulkScanEngine::DirectoryReader& reader;
-    const DeviceIDProvider& deviceIDProvider;
     const CloudStatusDetector& detector;
     const CancellationToken& cancel;
     WorkerPool& pool;
@@ -81,6 +82,7 @@ struct ScanContext {
     uint32_t fallbackDevice = 0;
     std::optional<std::set<std::string>> skipSet;
     std::vector<std::string> cloudPrefixes;
+    ScanMountPoints mountPoints;
 
     SharedStorageTracker tracker;
     std::atomic<int64_t> itemCount{0};
@@ -98,6 +100,11 @@ struct ScanContext {
     int64_t rootRestrictedCount = 0;
 
     bool shouldStop() const { return stopping.load(std::memory_order_relaxed) || cancel.isCancelled(); }
+    // Whether an entry's own record puts it on another device than the root. Unknown on
+    // either side counts as the same device.
+    bool isOnOtherDevice(const BulkEntry& e) const {
+        return rootDevice && e.deviceID != 0 && e.deviceID != uint32_t(*rootDevice);
+    }
     void recordFailure(std::exception_ptr e) {
         {
             std::lock_guard lock(failureMutex);
@@ -130,6 +137,7 @@ FileNodePtr makeFolderNode(const DirectoryJob& job, int64_t logical, int64_t all
                                          .allocatedSize = allocated,
                                          .cloudStatus = job.cloudStatus,
                                          .isHidden = job.isHidden,
+                                         .isRestricted = job.isRestricted,
                                          .modificationDate = job.modificationDate,
                                          .cachedUrl = job.cachesUrl ? job.path : std::string_view()});
     node->adoptChildren(std::move(children));
@@ -137,6 +145,16 @@ FileNodePtr makeFolderNode(const DirectoryJob& job, int64_t logical, int64_t all
     if (anyShares)
         node->setSharesStorage(true);
     return node;
+}
+
+// Whether an entry of the folder whose path with a trailing separator is `base` can lie
+// in one of the cloud folders: only when the folder is inside one or on the way to one.
+bool mayHoldCloudItems(std::string_view base, const std::vector<std::string>& prefixes) {
+    for (const std::string& prefix : prefixes) {
+        if (base.starts_with(prefix) || std::string_view(prefix).starts_with(base))
+            return true;
+    }
+    return false;
 }
 
 void runSlot(FolderState* state) noexcept;
@@ -206,9 +224,9 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             ctx.stopping.store(true, std::memory_order_relaxed);
             return report(ctx, parent, nullptr, 0);
         }
-        std::vector<BulkEntry> entries;
+        BulkListing listing;
         try {
-            entries = ctx.reader(job.path);
+            listing = ctx.reader(job.path, ctx.mountPoints.namesIn(job.path));
         } catch (const BulkParserError&) {
             FileNodePtr node = FileNode::create({.name = job.name,
                                                  .isDirectory = true,
@@ -221,36 +239,40 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             return report(ctx, parent, std::move(node), 1);
         }
 
+        std::vector<BulkEntry>& entries = listing.entries;
         std::vector<FileNodePtr> children;
         std::vector<SubfolderJob> jobs;
-        children.reserve(entries.size());
+        children.reserve(entries.size() + listing.untouched.size());
         jobs.reserve(entries.size() / 4);
         int64_t logicalSum = 0;
         int64_t allocatedSum = 0;
         int64_t skipCount = 0;
 
-        // One buffer for every child path of this folder.
+        // One buffer for every child path of this folder. Only the cloud rule and the
+        // system folders skipped at the file system's root look at an entry's path, and
+        // most folders can tell once that neither applies to any of their entries.
         std::string childPath = job.path == "/" ? std::string("/") : job.path + "/";
         const size_t baseLength = childPath.size();
+        static const std::vector<std::string> kNoPrefixes;
+        const std::vector<std::string>& cloudPrefixes =
+            mayHoldCloudItems(childPath, ctx.cloudPrefixes) ? ctx.cloudPrefixes : kNoPrefixes;
+        const bool needsChildPaths = ctx.skipSet || !cloudPrefixes.empty();
 
         for (BulkEntry& e : entries) {
             if (ctx.shouldStop()) {
                 ctx.stopping.store(true, std::memory_order_relaxed);
                 return report(ctx, parent, nullptr, 0);
             }
-            childPath.resize(baseLength);
-            childPath.append(e.name);
-            CloudStatus cloud = ctx.detector.status(e.flags, childPath, ctx.cloudPrefixes);
+            if (needsChildPaths) {
+                childPath.resize(baseLength);
+                childPath.append(e.name);
+            }
+            CloudStatus cloud = ctx.detector.status(e.flags, childPath, cloudPrefixes);
             bool hidden = e.name.starts_with('.') || (e.flags & kHiddenFlag);
 
             if (e.objType == kObjTypeDirectory) {
-                bool skip = false;
-                if (ctx.skipSet && ctx.skipSet->contains(standardizedPath(childPath))) {
-                    skip = true;
-                } else if (ctx.rootDevice) {
-                    std::optional<int32_t> device = ctx.deviceIDProvider(childPath);
-                    skip = device && *device != *ctx.rootDevice;
-                }
+                const bool skip = (ctx.skipSet && ctx.skipSet->contains(standardizedPath(childPath))) ||
+                                  ctx.isOnOtherDevice(e);
                 if (skip) {
                     children.push_back(FileNode::create({.name = e.name,
                                                          .isDirectory = true,
@@ -264,6 +286,15 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
                                     .isHidden = hidden,
                                     .cloudStatus = cloud});
                 }
+                continue;
+            }
+            if (ctx.isOnOtherDevice(e)) {
+                // A file bind-mounted from elsewhere: its data is not on this volume.
+                children.push_back(FileNode::create({.name = e.name,
+                                                     .cloudStatus = cloud,
+                                                     .isHidden = hidden,
+                                                     .modificationDate = e.modificationDate}));
+                ++skipCount;
                 continue;
             }
 
@@ -289,13 +320,27 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             allocatedSum = satAdd(allocatedSum, node->allocatedSize());
             children.push_back(std::move(node));
         }
+        // Mount points, never looked at: not even their date is known.
+        for (BulkEntry& e : listing.untouched) {
+            childPath.resize(baseLength);
+            childPath.append(e.name);
+            children.push_back(
+                FileNode::create({.name = e.name,
+                                  .isDirectory = e.objType == kObjTypeDirectory || e.objType == 0,
+                                  .cloudStatus = ctx.detector.status(e.flags, childPath, cloudPrefixes),
+                                  .isHidden = e.name.starts_with('.')}));
+            ++skipCount;
+        }
         addCount(ctx.itemCount, satAdd(int64_t(children.size()), 1));
         addCount(ctx.mountSkipCount, skipCount);
-        entries = {}; // the listing is done with; only the nodes and the jobs stay
+        // Content that could not be looked at is never left out silently.
+        job.isRestricted = listing.unreadableCount > 0;
+        const int64_t ownRestricted = job.isRestricted ? 1 : 0;
+        listing = {}; // the listing is done with; only the nodes and the jobs stay
 
         if (jobs.empty()) {
             FileNodePtr node = makeFolderNode(job, logicalSum, allocatedSum, std::move(children));
-            return report(ctx, parent, std::move(node), 0);
+            return report(ctx, parent, std::move(node), ownRestricted);
         }
 
         state = std::make_unique<FolderState>();
@@ -306,6 +351,7 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
         state->children = std::move(children);
         state->logicalSum = logicalSum;
         state->allocatedSum = allocatedSum;
+        state->restrictedCount = ownRestricted;
         state->started = std::min(ctx.maxConcurrent, state->jobs.size());
     } catch (...) {
         ctx.recordFailure(std::current_exception());
@@ -346,12 +392,14 @@ std::string lastComponent(const std::string& path) {
 } // namespace
 
 BulkScanEngine::BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot,
-                               int maxConcurrentDirScans, DirectoryReader reader, WorkerPool* pool)
+                               int maxConcurrentDirScans, DirectoryReader reader, WorkerPool* pool,
+                               MountPointProvider mountPoints)
     : deviceIDProvider_(deviceIDProvider ? std::move(deviceIDProvider) : defaultDeviceIDProvider),
       isSystemRoot_(isSystemRoot ? std::move(isSystemRoot) : isRootPath),
       maxConcurrentDirScans_(std::max(maxConcurrentDirScans, 1)),
-      reader_(reader ? std::move(reader) : BulkDirectoryReader::readEntries),
-      pool_(pool ? pool : &WorkerPool::shared()) {}
+      reader_(reader ? std::move(reader) : DirectoryReader(BulkDirectoryReader::readListing)),
+      pool_(pool ? pool : &WorkerPool::shared()),
+      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints) {}
 
 ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
@@ -359,7 +407,6 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     const std::string rootPath = scanRootPath(root);
 
     ScanContext ctx{.reader = reader_,
-                    .deviceIDProvider = deviceIDProvider_,
                     .detector = cloudStatusDetector_,
                     .cancel = cancel,
                     .pool = *pool_,
@@ -369,11 +416,13 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     if (isSystemRoot_(rootPath))
         ctx.skipSet = systemRootSkipPaths(rootPath);
     ctx.cloudPrefixes = CloudStatusDetector::currentUserCloudPrefixes();
+    ctx.mountPoints = ScanMountPoints(rootPath, mountPoints_());
 
     DirectoryJob rootJob{.path = rootPath, .name = lastComponent(rootPath), .cachesUrl = true};
     rootJob.isHidden = rootJob.name.starts_with('.');
+    // A root that is a link to a folder is scanned as that folder, and dated as it.
     struct stat st {};
-    if (::lstat(rootPath.c_str(), &st) == 0)
+    if (::stat(rootPath.c_str(), &st) == 0)
         rootJob.modificationDate = Timestamp(st.st_mtim.tv_sec) + Timestamp(st.st_mtim.tv_nsec) * 1e-9;
     // Linux keeps no BSD flags, so only the path can make the root a cloud item.
     rootJob.cloudStatus = cloudStatusDetector_.status(0, rootPath, ctx.cloudPrefixes);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,24 +18,32 @@ class WorkerPool;
 // The scan backend for local volumes and folders. Each directory is read in one pass by
 // the bulk directory reader; subfolders are scanned in parallel on the worker pool, at
 // most maxConcurrentDirScans at a time per folder and started in listing order. Shared
-// data streams (hard links) are charged once; folders on other devices and, when the
-// root is "/", the system folders that mirror other volumes are not descended into;
-// unreadable folders become restricted empty nodes.
+// data streams (hard links) are charged once. Mount points below the root are left
+// untouched, entries whose own record names another device than the root's are not
+// counted (folders are not descended into), and when the root is "/" neither are the
+// system folders that mirror other volumes; all of these stay in the tree as empty
+// nodes and count as mount-skipped. Unreadable folders become restricted empty nodes,
+// and a folder some of whose entries could not be looked at is restricted too.
 //
-// A folder's node lists its files, links and skipped folders in the reader's order,
+// A folder's node lists its files, links and skipped entries in the reader's order,
 // followed by its scanned subfolders in the order their scans finished.
 class BulkScanEngine : public ScanBackend {
 public:
-    // Lists one directory; throws BulkParserError when it cannot be read, and may throw
-    // ScanCancelled; anything else it throws ends the scan and comes out of scan(). The
-    // default is BulkDirectoryReader::readEntries.
-    using DirectoryReader = std::function<std::vector<BulkEntry>(const std::string& path)>;
+    // Lists one directory, leaving the entries named in `untouched` alone; throws
+    // BulkParserError when it cannot be read, and may throw ScanCancelled; anything else
+    // it throws ends the scan and comes out of scan(). The default is
+    // BulkDirectoryReader::readListing.
+    using DirectoryReader =
+        std::function<BulkListing(const std::string& path, std::span<const std::string> untouched)>;
 
-    // Empty functions stand for defaultDeviceIDProvider and isRootPath. A
-    // maxConcurrentDirScans below 1 counts as 1. Without a pool the process-wide one is
-    // used; a given pool must outlive the engine.
+    // Empty functions stand for defaultDeviceIDProvider, isRootPath, readListing and
+    // defaultMountPoints. The device provider is asked about the root only; every other
+    // entry is checked by the device in its own record. A maxConcurrentDirScans below 1
+    // counts as 1. Without a pool the process-wide one is used; a given pool must
+    // outlive the engine.
     BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot, int maxConcurrentDirScans,
-                   DirectoryReader reader = {}, WorkerPool* pool = nullptr);
+                   DirectoryReader reader = {}, WorkerPool* pool = nullptr,
+                   MountPointProvider mountPoints = {});
 
     // Scans the tree under `root` (an absolute path, raw bytes). Blocks the calling
     // thread, which reads the root itself and then waits for the subfolder jobs. Prints
@@ -58,6 +67,7 @@ private:
     int maxConcurrentDirScans_;
     DirectoryReader reader_;
     WorkerPool* pool_;
+    MountPointProvider mountPoints_;
 };
 
 // The folders a scan of the file system's root does not descend into: the standardized

@@ -182,7 +182,9 @@ std::string withoutTrailingSeparators(std::string path) {
     return path;
 }
 
-std::string homeFolder() {
+} // namespace
+
+std::string FavoritesStore::homeFolderPath() {
     const QByteArray home = qgetenv("HOME");
     if (!home.isEmpty())
         return home.toStdString();
@@ -193,8 +195,6 @@ std::string homeFolder() {
         return found->pw_dir;
     return {};
 }
-
-} // namespace
 
 FavoritesStore::FavoritesStore(const QString& folder) {
     QString location = folder;
@@ -233,7 +233,7 @@ void FavoritesStore::save(const QList<ScanSource>& sources) const {
 
 QList<ScanSource> FavoritesStore::defaultFavorites() {
     std::vector<std::string> candidates;
-    candidates.push_back(homeFolder());
+    candidates.push_back(homeFolderPath());
     candidates.push_back("/Applications");
     for (QStandardPaths::StandardLocation location :
          {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,

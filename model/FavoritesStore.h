@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <string>
+
 namespace qv {
 
 // Keeps the user's favourite folders between runs in one JSON file, "favorites.json". It only
@@ -48,6 +50,10 @@ public:
     // exist, each folder once (a disabled user directory points at the home folder). Fresh
     // ids on every call.
     static QList<ScanSource> defaultFavorites();
+
+    // The user's home folder as raw bytes: $HOME, else the password database's entry; empty
+    // when neither names one.
+    static std::string homeFolderPath();
 
 private:
     QString fileURL_;

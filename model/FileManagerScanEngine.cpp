@@ -2,6 +2,8 @@
 
 #include "model/BulkScanEngine.h"
 #include "model/Saturating.h"
+#include "model/ScanMountPoints.h"
+#include "platform/BulkAttributeCall.h"
 
 #include <cerrno>
 #include <chrono>
@@ -34,21 +36,23 @@ struct Frame {
     FileNodePtr node;
     std::string path;
     std::vector<std::string> names;
+    std::vector<unsigned char> types;
     size_t next = 0;
     std::vector<FileNodePtr> children;
     int64_t logicalSum = 0;
     int64_t allocatedSum = 0;
     bool hadError = false;
+    bool isUnsearchable = false; // its items could be listed but not looked at
 };
 
 struct Walk {
     const CloudStatusDetector& detector;
-    const DeviceIDProvider& deviceIDProvider;
     const FileManagerScanEngine::DirectoryLister& lister;
     const CancellationToken& cancel;
     std::optional<int32_t> rootDevice;
     std::optional<std::set<std::string>> skipSet;
     std::vector<std::string> cloudPrefixes;
+    ScanMountPoints mountPoints;
     int64_t itemCount = 0;
     int64_t restrictedCount = 0;
     std::vector<Frame> stack;
@@ -58,37 +62,56 @@ struct Walk {
             throw ScanCancelled();
     }
 
-    // Makes the node for one item. A file, a skipped, restricted or unopenable folder
-    // comes back finished; a folder to descend into is pushed as a frame instead and
-    // none comes back.
-    FileNodePtr visit(const std::string& path, FileNode* parent) {
+    // Makes the node for one item; `type` is the listing's own type of it (DT_UNKNOWN for
+    // the root). A file, a skipped, restricted or unopenable folder comes back finished;
+    // a folder to descend into is pushed as a frame instead and none comes back. An item
+    // of a folder that can be listed but not searched marks that folder and makes no
+    // node either.
+    FileNodePtr visit(const std::string& path, FileNode* parent, unsigned char type) {
         checkCancelled();
-        itemCount = satAdd(itemCount, 1);
         std::string_view name = lastComponent(path);
+        bool hidden = name.starts_with('.');
+        // Linux keeps no BSD flags, so only the path can make an item a cloud item.
+        CloudStatus cloud = detector.status(0, path, cloudPrefixes);
 
+        if (parent && mountPoints.contains(path)) {
+            // Not even looked at: a dead network share would block the stat for good.
+            itemCount = satAdd(itemCount, 1);
+            return FileNode::create({.name = name,
+                                     .isDirectory = type == DT_DIR || type == DT_UNKNOWN,
+                                     .cloudStatus = cloud,
+                                     .isHidden = hidden,
+                                     .cachedUrl = path,
+                                     .parent = parent});
+        }
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        // A root that is a link to a folder is scanned as that folder.
+        if ((parent ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
+            if (parent && errno == EACCES) {
+                stack.back().isUnsearchable = true;
+                return nullptr;
+            }
+            itemCount = satAdd(itemCount, 1);
             restrictedCount = satAdd(restrictedCount, 1);
             return FileNode::create(
                 {.name = name, .isRestricted = true, .cachedUrl = path, .parent = parent});
         }
-        bool hidden = name.starts_with('.');
-        // Linux keeps no BSD flags, so only the path can make an item a cloud item.
-        CloudStatus cloud = detector.status(0, path, cloudPrefixes);
+        itemCount = satAdd(itemCount, 1);
         Timestamp date = timestampOf(st.st_mtim);
         int64_t logical = int64_t(st.st_size);
         int64_t allocated = satMul(int64_t(st.st_blocks), 512);
 
-        // A file, and a folder that is not entered, keep their own entry's sizes.
         const bool isDirectory = S_ISDIR(st.st_mode);
-        bool skip = false;
-        if (isDirectory && parent) {
-            skip = skipSet && skipSet->contains(standardizedPath(path));
-            if (!skip && rootDevice) {
-                std::optional<int32_t> device = deviceIDProvider(path);
-                skip = device && *device != *rootDevice;
-            }
+        const bool isOnOtherDevice =
+            parent && rootDevice && platform::deviceIDOf(st.st_dev) != uint32_t(*rootDevice);
+        if (!isDirectory && isOnOtherDevice) {
+            // A file bind-mounted from elsewhere: its data is not on this volume.
+            logical = 0;
+            allocated = 0;
         }
+        // A file, and a folder that is not entered, keep their own entry's sizes.
+        const bool skip = isDirectory && parent &&
+                          ((skipSet && skipSet->contains(standardizedPath(path))) || isOnOtherDevice);
         if (!isDirectory || skip) {
             return FileNode::create({.name = name,
                                      .isDirectory = isDirectory,
@@ -117,6 +140,7 @@ struct Walk {
         stack.push_back({.node = std::move(node),
                          .path = path,
                          .names = std::move(listing.names),
+                         .types = std::move(listing.types),
                          .hadError = listing.errorCount > 0});
         stack.back().children.reserve(stack.back().names.size());
         return nullptr;
@@ -129,18 +153,21 @@ struct Walk {
     }
 
     FileNodePtr run(const std::string& rootPath) {
-        if (FileNodePtr root = visit(rootPath, nullptr))
+        if (FileNodePtr root = visit(rootPath, nullptr, DT_UNKNOWN))
             return root;
         for (;;) {
             Frame& top = stack.back();
             if (top.next < top.names.size()) {
                 checkCancelled();
-                std::string name = std::move(top.names[top.next++]);
+                const size_t index = top.next++;
+                std::string name = std::move(top.names[index]);
                 if (name.starts_with("._"))
                     continue;
                 FileNode* parent = top.node.get();
+                const unsigned char type =
+                    index < top.types.size() ? top.types[index] : (unsigned char)DT_UNKNOWN;
                 // `top` may move when visit pushes a frame; it is not used past this call.
-                FileNodePtr child = visit(joinPath(top.path, name), parent);
+                FileNodePtr child = visit(joinPath(top.path, name), parent, type);
                 if (child)
                     addChild(stack.back(), std::move(child));
                 continue;
@@ -149,6 +176,11 @@ struct Walk {
             stack.pop_back();
             if (done.hadError && done.children.empty())
                 done.node->setRestricted(true);
+            if (done.isUnsearchable) {
+                // Content that could not be looked at is never left out silently.
+                done.node->setRestricted(true);
+                restrictedCount = satAdd(restrictedCount, 1);
+            }
             done.node->setLogicalSize(done.logicalSum);
             done.node->setAllocatedSize(done.allocatedSum);
             done.node->adoptChildren(std::move(done.children));
@@ -162,24 +194,23 @@ struct Walk {
 } // namespace
 
 FileManagerScanEngine::FileManagerScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot,
-                                             DirectoryLister lister)
+                                             DirectoryLister lister, MountPointProvider mountPoints)
     : deviceIDProvider_(deviceIDProvider ? std::move(deviceIDProvider) : defaultDeviceIDProvider),
       isSystemRoot_(isSystemRoot ? std::move(isSystemRoot) : isRootPath),
-      lister_(lister ? std::move(lister) : listDirectory) {}
+      lister_(lister ? std::move(lister) : listDirectory),
+      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints) {}
 
 ScanResult FileManagerScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
 
     const std::string rootPath = scanRootPath(root);
 
-    Walk walk{.detector = cloudStatusDetector_,
-              .deviceIDProvider = deviceIDProvider_,
-              .lister = lister_,
-              .cancel = cancel};
+    Walk walk{.detector = cloudStatusDetector_, .lister = lister_, .cancel = cancel};
     walk.rootDevice = deviceIDProvider_(rootPath);
     if (isSystemRoot_(rootPath))
         walk.skipSet = systemRootSkipPaths(rootPath);
     walk.cloudPrefixes = CloudStatusDetector::currentUserCloudPrefixes();
+    walk.mountPoints = ScanMountPoints(rootPath, mountPoints_());
 
     FileNodePtr rootNode = walk.run(rootPath);
     walk.stack = {};
@@ -219,6 +250,7 @@ FileManagerScanEngine::DirectoryListing FileManagerScanEngine::listDirectory(con
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
         listing.names.emplace_back(d->d_name);
+        listing.types.push_back(d->d_type);
     }
     ::closedir(dir);
     return listing;

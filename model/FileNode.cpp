@@ -46,14 +46,26 @@ UrlStripe& urlStripeFor(const FileNode* node) {
 }
 
 int64_t nextID() {
-    int64_t v = gNodeCounter.load(std::memory_order_relaxed);
-    for (;;) {
-        // Ids are never reused; at the end of the range the counter stays put rather
-        // than wrapping into ids that earlier nodes hold or ending the process.
-        int64_t next = v == std::numeric_limits<int64_t>::max() ? v : v + 1;
-        if (gNodeCounter.compare_exchange_weak(v, next, std::memory_order_relaxed))
-            return next;
+    // Each thread takes its ids from the process-wide counter in blocks: bumping the one
+    // counter for every node made the scan threads queue for its cache line.
+    constexpr int64_t kBlock = 256;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    thread_local int64_t next = 1;
+    thread_local int64_t last = 0;
+    if (next > last) {
+        int64_t v = gNodeCounter.load(std::memory_order_relaxed);
+        int64_t end = 0;
+        do {
+            // Ids are never reused; at the end of the range the counter stays put rather
+            // than wrapping into ids that earlier nodes hold or ending the process.
+            end = v > kMax - kBlock ? kMax : v + kBlock;
+        } while (!gNodeCounter.compare_exchange_weak(v, end, std::memory_order_relaxed));
+        if (v == kMax)
+            return kMax;
+        next = v + 1;
+        last = end;
     }
+    return next < kMax ? next++ : next;
 }
 
 char asciiUpper(char c) {
@@ -160,7 +172,8 @@ void FileNode::adoptChildren(std::vector<FileNodePtr>&& children) {
     FileNodePtr* items = b->items();
     for (size_t i = 0; i < children.size(); ++i) {
         new (&items[i]) FileNodePtr(std::move(children[i]));
-        items[i]->setParent(this);
+        // One lock per child was a tenth of a scan's own work; no reader can be there yet.
+        items[i]->parent_ = this;
     }
     children.clear();
     childSlot() = b;

@@ -85,7 +85,9 @@ public:
 
     std::span<const FileNodePtr> children() const;
     size_t childCount() const;
-    // Replaces the children and points each one's parent link at this node.
+    // Replaces the children and points each one's parent link at this node. The children
+    // must not be in use on another thread yet (a tree being built): their parent links
+    // are set without the lock that guards them against readers.
     void adoptChildren(std::vector<FileNodePtr>&& children);
     // Removes every entry that is `child` itself (identity, not id); the others keep
     // their order. Returns whether anything was removed. Leaves the child's parent link.
@@ -103,7 +105,8 @@ public:
     bool hasCachedUrl() const { return atomicFlags_.load(std::memory_order_acquire) & kHasUrl; }
     void cacheUrl(std::string_view path);
 
-    // The id the next node will get minus one; for tests of id allocation.
+    // The highest id any thread has taken from the counter so far (threads take them in
+    // blocks); for tests of id allocation.
     static int64_t lastIssuedID();
 
     void retain() const { refCount_.fetch_add(1, std::memory_order_relaxed); }

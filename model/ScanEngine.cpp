@@ -1,6 +1,7 @@
 #include "model/ScanEngine.h"
 
 #include "platform/BulkAttributeCall.h"
+#include "platform/MountTable.h"
 
 #include <sys/stat.h>
 #include <vector>
@@ -19,6 +20,10 @@ std::optional<int32_t> defaultDeviceIDProvider(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return int32_t(platform::deviceIDOf(st.st_dev));
+}
+
+std::vector<std::string> defaultMountPoints() {
+    return MountTable().mountPoints();
 }
 
 bool isRootPath(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -17,6 +18,9 @@ namespace qv {
 using DeviceIDProvider = std::function<std::optional<int32_t>(const std::string& path)>;
 // True when a path is the root of the file system. Called from any scan thread.
 using SystemRootTest = std::function<bool(const std::string& path)>;
+// Every mount point of the system (absolute, raw bytes). Called once at the start of a
+// scan, on the scanning thread.
+using MountPointProvider = std::function<std::vector<std::string>()>;
 
 // Holds the backend chosen for a source and runs its scans one at a time: a second
 // caller waits until the running scan has returned or thrown.
@@ -37,6 +41,9 @@ private:
 // stat (following a symbolic link at the end) of the path; the device in the same
 // 32-bit encoding the bulk directory reader reports, or none when stat fails.
 std::optional<int32_t> defaultDeviceIDProvider(const std::string& path);
+
+// The mount points of the kernel's table for this process.
+std::vector<std::string> defaultMountPoints();
 
 // True exactly when the lexically standardized path is "/".
 bool isRootPath(const std::string& path);

@@ -1,5 +1,7 @@
 #include "model/ScanSource.h"
 
+#include <filesystem>
+
 namespace qv {
 
 std::string lastPathComponent(std::string_view path) {
@@ -14,6 +16,15 @@ std::string lastPathComponent(std::string_view path) {
 QString displayNameForPath(std::string_view path) {
     std::string name = lastPathComponent(path);
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+std::string lexicallyNormalPath(std::string_view path) {
+    if (path.empty())
+        return {};
+    std::string normal = std::filesystem::path(path).lexically_normal().native();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
 }
 
 } // namespace qv

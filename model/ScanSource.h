@@ -54,4 +54,9 @@ std::string lastPathComponent(std::string_view path);
 // UTF-8 shown as replacement characters.
 QString displayNameForPath(std::string_view path);
 
+// The path with "." and ".." steps, doubled separators and trailing separators taken out,
+// as text only: nothing is looked up on disk, so it is safe for paths on dead mounts.
+// "/" stays "/"; an empty path stays empty.
+std::string lexicallyNormalPath(std::string_view path);
+
 } // namespace qv

@@ -17,6 +17,10 @@ UpdaterViewModel::~UpdaterViewModel() {
     updater_->setCanCheckObserver({});
 }
 
+QString UpdaterViewModel::updateSourceDomain() const {
+    return QString::fromStdString(updater_->updateSourceDomain());
+}
+
 void UpdaterViewModel::setAutomaticallyChecks(bool value) {
     automaticallyChecks_ = value;
     Q_EMIT automaticallyChecksChanged();

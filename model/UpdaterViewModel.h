@@ -3,6 +3,7 @@
 #include "platform/SoftwareUpdater.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -24,6 +25,10 @@ public:
     // sets the updater's flag first and then this.
     bool automaticallyChecks() const { return automaticallyChecks_; }
     void setAutomaticallyChecks(bool value);
+
+    // Where updates come from, by domain; empty when this build has no update source, in
+    // which case nothing can be checked and the automatic checks can't be turned on.
+    QString updateSourceDomain() const;
 
     SoftwareUpdater& updater() { return *updater_; }
 

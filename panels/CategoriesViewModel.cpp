@@ -1,12 +1,133 @@
 #include "panels/CategoriesViewModel.h"
 
+#include "model/Saturating.h"
+#include "panels/TreeWalk.h"
+
+#include <algorithm>
+#include <array>
+
 namespace qv {
+
+namespace {
+
+const ExtensionMap<bool, 64>& packageExtensions() {
+    static const ExtensionMap<bool, 64> set = [] {
+        ExtensionMap<bool, 64> built;
+        for (std::string_view extension :
+             {"app",           "appex",        "framework", "photoslibrary", "musiclibrary", "tvlibrary",
+              "imovielibrary", "fcpbundle",    "logicx",    "band",          "xcodeproj",    "xcworkspace",
+              "playground",    "sparsebundle", "prefpane",  "saver",         "kext",         "qlgenerator",
+              "mdimporter",    "bundle",       "pkg",       "mpkg"})
+            built.insert(extension, true);
+        return built;
+    }();
+    return set;
+}
+
+// One category's running figures. The top files are raw pointers while the walk runs (the
+// tree is alive and unchanged for its whole length) and become references at the end; the
+// smallest kept one is tracked so that most files cost one comparison.
+struct Accumulator {
+    int64_t allocatedSize = 0;
+    int64_t fileCount = 0;
+    std::array<FileNode*, CategoriesViewModel::kTopFileCount> top{};
+    size_t topCount = 0;
+    size_t smallest = 0;      // index of the first of the smallest kept files
+    int64_t smallestSize = 0; // its size, once all places are taken
+
+    void count(FileNode& node) {
+        const int64_t size = node.allocatedSize();
+        allocatedSize = satAdd(allocatedSize, size);
+        ++fileCount;
+        if (topCount < top.size()) {
+            top[topCount++] = &node;
+            if (topCount == top.size())
+                findSmallest();
+            return;
+        }
+        if (smallestSize < size) {
+            top[smallest] = &node;
+            findSmallest();
+        }
+    }
+
+    void findSmallest() {
+        smallest = 0;
+        for (size_t i = 1; i < topCount; ++i)
+            if (top[i]->allocatedSize() < top[smallest]->allocatedSize())
+                smallest = i;
+        smallestSize = top[smallest]->allocatedSize();
+    }
+};
+
+using Accumulators = std::array<Accumulator, kAllFileCategories.size()>;
+
+// Packages are counted whole and not entered; every other folder is entered.
+void collect(const FileNode& root, Accumulators& into) {
+    const auto& packages = packageExtensions();
+    walkDepthFirst(root, [&](FileNode& node) {
+        const ExtensionKey extension(pathExtension(node.name()));
+        if (node.isDirectory() && !packages.find(extension))
+            return true;
+        into[size_t(categoryForExtension(extension))].count(node);
+        return false;
+    });
+}
+
+} // namespace
 
 CategoriesViewModel::CategoriesViewModel(QObject* parent) : QObject(parent) {}
 
 CategoriesViewModel::~CategoriesViewModel() = default;
 
-void CategoriesViewModel::refresh(const FileNodePtr&) {
+bool CategoriesViewModel::isPackageExtension(std::string_view extension) {
+    return packageExtensions().find(ExtensionKey(extension)).has_value();
+}
+
+void CategoriesViewModel::refresh(const FileNodePtr& root) {
+    if (!root) {
+        summaries_.clear();
+        Q_EMIT summariesChanged();
+        if (totalBytes_ != 0) {
+            totalBytes_ = 0;
+            Q_EMIT totalBytesChanged();
+        }
+        return;
+    }
+
+    Accumulators accumulators;
+    collect(*root, accumulators);
+
+    int64_t total = 0;
+    for (const Accumulator& a : accumulators)
+        total = satAdd(total, a.allocatedSize);
+    if (totalBytes_ != total) {
+        totalBytes_ = total;
+        Q_EMIT totalBytesChanged();
+    }
+
+    std::vector<Summary> summaries;
+    for (FileCategory category : kAllFileCategories) {
+        Accumulator& a = accumulators[size_t(category)];
+        if (a.fileCount == 0)
+            continue;
+        Summary summary;
+        summary.category = category;
+        summary.totalBytes = a.allocatedSize;
+        summary.fileCount = a.fileCount;
+        std::stable_sort(a.top.begin(), a.top.begin() + a.topCount,
+                         [](FileNode* x, FileNode* y) { return x->allocatedSize() > y->allocatedSize(); });
+        summary.topFiles.reserve(a.topCount);
+        for (size_t i = 0; i < a.topCount; ++i)
+            summary.topFiles.emplace_back(a.top[i]);
+        // A negative size (a damaged file system) must not give a share outside [0, 1].
+        if (total > 0)
+            summary.fraction = std::clamp(double(a.allocatedSize) / double(total), 0.0, 1.0);
+        summaries.push_back(std::move(summary));
+    }
+    std::stable_sort(summaries.begin(), summaries.end(),
+                     [](const Summary& x, const Summary& y) { return x.totalBytes > y.totalBytes; });
+    summaries_ = std::move(summaries);
     Q_EMIT summariesChanged();
 }
 

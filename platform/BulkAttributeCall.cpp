@@ -103,7 +103,8 @@ struct Want {
 };
 
 // Writes one record at `out` and returns its end. The caller has checked that
-// kMaxFixedRecordSize plus the padded name fits.
+// kMaxFixedRecordSize plus the padded name fits. Without `st` the entry was not looked
+// at: only its name and the listing's type go into the record.
 unsigned char* writeRecord(unsigned char* out, const Want& want, const char* name, size_t nameLength,
                            const struct statx* st, int error, unsigned char direntType) {
     uint32_t returned[5] = {ATTR_CMN_RETURNED_ATTRS, 0, 0, 0, 0};
@@ -119,7 +120,12 @@ unsigned char* writeRecord(unsigned char* out, const Want& want, const char* nam
         nameRef = p;
         p += 8;
     }
-    if (error == 0) {
+    if (!st) {
+        if (want.common & ATTR_CMN_OBJTYPE) {
+            returned[0] |= ATTR_CMN_OBJTYPE;
+            p = put32(p, objTypeOfDirentType(direntType));
+        }
+    } else if (error == 0) {
         const uint32_t mask = st->stx_mask;
         uint32_t objType =
             (mask & STATX_TYPE) ? objTypeOfMode(st->stx_mode) : objTypeOfDirentType(direntType);
@@ -176,9 +182,18 @@ unsigned char* writeRecord(unsigned char* out, const Want& want, const char* nam
     return p;
 }
 
+bool isUntouched(std::span<const std::string> untouched, std::string_view name) {
+    for (const std::string& u : untouched) {
+        if (u == name)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options) {
+int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options,
+                    std::span<const std::string> untouched) {
     if (request.bitmapCount != kAttrBitMapCount || !(request.commonAttr & ATTR_CMN_RETURNED_ATTRS) ||
         request.volAttr != 0 || (options & ~kKnownOptions) || buffer == nullptr ||
         bufferSize < kMaxRecordSize) {
@@ -238,6 +253,11 @@ int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t buf
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
 
+            if (!untouched.empty() && isUntouched(untouched, std::string_view(name, nameLength))) {
+                out = writeRecord(out, want, name, nameLength, nullptr, 0, d->d_type);
+                ++count;
+                continue;
+            }
             struct statx st;
             int error = 0;
             if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want.statxMask, &st) != 0) {

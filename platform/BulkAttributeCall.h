@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 
@@ -106,6 +108,12 @@ inline uint32_t deviceIDOf(dev_t dev) {
 // when ATTR_CMN_ERROR is requested; without it, such an entry fails the call.
 // A directory's record has no file-group attributes. ATTR_FILE_ALLOCSIZE is left
 // out of a record when the file system does not report the blocks in use.
-int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options);
+//
+// Entries named in `untouched` are listed but never looked at: their records carry
+// only the name and the object type the directory listing itself gives (kObjTypeNone
+// when it gives none). Mount points go there: a stat of the mount point of a network
+// share that has gone away can block for good.
+int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options,
+                    std::span<const std::string> untouched = {});
 
 } // namespace qv::platform

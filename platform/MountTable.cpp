@@ -213,6 +213,13 @@ std::vector<MountedVolume> MountTable::volumes() const {
     return volumes(entries());
 }
 
+std::vector<std::string> MountTable::mountPoints() const {
+    std::vector<std::string> points;
+    for (MountInfoEntry& entry : entries())
+        points.push_back(std::move(entry.mountPoint));
+    return points;
+}
+
 std::vector<MountedVolume> MountTable::volumes(const std::vector<MountInfoEntry>& entries) const {
     // A later mount at the same place hides the earlier one.
     std::unordered_map<std::string_view, size_t> topmost;

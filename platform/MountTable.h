@@ -81,6 +81,10 @@ public:
     // Every line of the kernel's mount table, in its order; empty when it can't be read.
     std::vector<MountInfoEntry> entries() const;
 
+    // Every mount point of the table, bind mounts and pseudo file systems included, escapes
+    // decoded, in the order of the table; empty when the table cannot be read.
+    std::vector<std::string> mountPoints() const;
+
     // The location of a volume of that file system on that device (major:minor from the
     // mount table, `source` as the table names it).
     VolumeLocation locate(const MountInfoEntry& entry) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace qv {
 
@@ -16,6 +17,9 @@ public:
     virtual void checkForUpdates() = 0;
     // Called with every later change of canCheckForUpdates().
     virtual void setCanCheckObserver(std::function<void(bool)> observer) = 0;
+    // The domain the service looks for new versions at, as the settings window names it;
+    // empty when there is no update source at all.
+    virtual std::string updateSourceDomain() const { return {}; }
 };
 
 // This build has no update source: nothing can be checked, no check ever runs, and the

@@ -13,7 +13,7 @@ build="${QV_BUILD_DIR:-$root/build}"
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
     libgtest-dev libgmock-dev
     xvfb xauth util-linux fonts-dejavu-core
 )

@@ -71,11 +71,11 @@ struct ScanGate {
 class GatedBulkBackend : public ScanBackend {
 public:
     GatedBulkBackend(std::shared_ptr<ScanGate> gate, int activeProcessors)
-        : gate_(gate),
-          engine_(defaultDeviceIDProvider, isRootPath, activeProcessors, [gate](const std::string& path) {
-              gate->pass();
-              return BulkDirectoryReader::readEntries(path);
-          }) {}
+        : gate_(gate), engine_(defaultDeviceIDProvider, isRootPath, activeProcessors,
+                               [gate](const std::string& path, std::span<const std::string> untouched) {
+                                   gate->pass();
+                                   return BulkDirectoryReader::readListing(path, untouched);
+                               }) {}
 
     ScanResult scan(const std::string& root, const CancellationToken& cancel) override {
         try {

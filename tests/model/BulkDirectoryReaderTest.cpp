@@ -148,14 +148,14 @@ std::vector<BulkEntry> decodeAll(const Bytes& buffer, int count) {
 
 RecordFields regularFile(std::string name) {
     return RecordFields{.name = std::move(name),
-                .objType = 1u,
-                .modTime = std::pair<int64_t, int64_t>{1700000000, 250000000},
-                .flags = 0u,
-                .fileID = 77u,
-                .linkCount = 1u,
-                .allocSize = 8192,
-                .dataLength = 5000,
-                .devID = 0x801u};
+                        .objType = 1u,
+                        .modTime = std::pair<int64_t, int64_t>{1700000000, 250000000},
+                        .flags = 0u,
+                        .fileID = 77u,
+                        .linkCount = 1u,
+                        .allocSize = 8192,
+                        .dataLength = 5000,
+                        .devID = 0x801u};
 }
 
 std::map<std::string, BulkEntry> byName(const std::vector<BulkEntry>& entries) {
@@ -200,11 +200,12 @@ TEST(BulkDirectoryReaderDecode, AbsentAttributesTakeTheirDefaultsAndOnlyRegularF
     };
     const Case cases[] = {
         {"name only", RecordFields{.name = "n"}, false, 0},
-        {"regular file without allocated size", RecordFields{.name = "f", .objType = 1u, .dataLength = 4097}, true,
-         4097},
+        {"regular file without allocated size", RecordFields{.name = "f", .objType = 1u, .dataLength = 4097},
+         true, 4097},
         {"regular file without any size", RecordFields{.name = "f", .objType = 1u}, true, 0},
         {"directory", RecordFields{.name = "d", .objType = 2u, .fileID = 5u}, false, 0},
-        {"symbolic link without allocated size", RecordFields{.name = "l", .objType = 5u, .dataLength = 3}, false, 0},
+        {"symbolic link without allocated size", RecordFields{.name = "l", .objType = 5u, .dataLength = 3},
+         false, 0},
         {"regular file with allocated size 0",
          RecordFields{.name = "f", .objType = 1u, .allocSize = 0, .dataLength = 9}, false, 0},
     };
@@ -228,14 +229,22 @@ TEST(BulkDirectoryReaderDecode, AbsentAttributesTakeTheirDefaultsAndOnlyRegularF
 
 TEST(BulkDirectoryReaderDecode, EntriesCarryingAnErrorAndDotUnderscoreNamesAreDropped) {
     Bytes buffer;
-    for (const RecordFields& s : {regularFile("keep1"), RecordFields{.error = uint32_t(EACCES), .name = "denied"},
-                          regularFile("._keep1"), regularFile("keep2"), regularFile("._")})
+    for (const RecordFields& s :
+         {regularFile("keep1"), RecordFields{.error = uint32_t(EACCES), .name = "denied"},
+          regularFile("._keep1"), regularFile("keep2"), regularFile("._"),
+          RecordFields{.error = uint32_t(ENOENT), .name = "gone"}})
         buffer.append(record(s).data(), record(s).size());
     EXPECT_FALSE(decode(record(RecordFields{.error = uint32_t(EACCES), .name = "denied"})));
-    const auto entries = decodeAll(buffer, 5);
+    auto copy = std::make_unique<std::byte[]>(buffer.size());
+    std::memcpy(copy.get(), buffer.data(), buffer.size());
+    std::vector<BulkEntry> entries;
+    size_t unreadable = 0;
+    BulkDirectoryReader::decodeBatch(copy.get(), buffer.size(), 6, entries, &unreadable);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "keep1");
     EXPECT_EQ(entries[1].name, "keep2");
+    // Only the denied one hides content; the gone one left nothing to count.
+    EXPECT_EQ(unreadable, 1u);
 }
 
 TEST(BulkDirectoryReaderDecode, NamesKeepTheirRawBytes) {
@@ -435,6 +444,31 @@ TEST(BulkDirectoryReaderRead, AFixtureFolderIsListedWithTheFileSystemsAnswers) {
     EXPECT_TRUE(BulkDirectoryReader::readEntries(dir / "empty").empty());
     writeFile(dir / "empty/._only", 1);
     EXPECT_TRUE(BulkDirectoryReader::readEntries(dir / "empty").empty()) << "a folder of \"._\" names only";
+}
+
+TEST(BulkDirectoryReaderRead, UntouchedEntriesComeBackApartWithNothingButNameAndType) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "mnt").c_str(), 0755), 0);
+    writeFile(dir / "bound", 100);
+    writeFile(dir / "plain", 100);
+    const std::vector<std::string> untouched = {"mnt", "bound", "absent"};
+    BulkListing listing = BulkDirectoryReader::readListing(dir.path(), untouched);
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].name, "plain");
+    EXPECT_EQ(listing.unreadableCount, 0u);
+    auto m = byName(listing.untouched);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m["mnt"].objType, 2u);
+    EXPECT_EQ(m["bound"].objType, 1u);
+    for (auto& [name, e] : m) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(e.fileID, 0u);
+        EXPECT_EQ(e.deviceID, 0u);
+        EXPECT_EQ(e.logicalSize, 0);
+        EXPECT_EQ(e.allocatedSize, 0);
+        EXPECT_FALSE(e.allocatedSizeEstimated);
+        EXPECT_FALSE(e.modificationDate);
+    }
 }
 
 TEST(BulkDirectoryReaderRead, AFolderOf200000EntriesIsReadCompletely) {

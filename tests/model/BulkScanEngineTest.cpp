@@ -125,15 +125,15 @@ TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
 TEST_F(BulkScanFixture, OneSubfolderAtATimeGivesListingOrderAndTheSameTotalsAsEight) {
     // Count reads in flight: with one subfolder scan per folder the walk is sequential.
     std::atomic<int> inFlight{0}, maxInFlight{0};
-    auto reader = [&](const std::string& path) {
+    auto reader = [&](const std::string& path, std::span<const std::string> untouched) {
         int now = ++inFlight;
         int seen = maxInFlight.load();
         while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        auto entries = BulkDirectoryReader::readEntries(path);
+        BulkListing listing = BulkDirectoryReader::readListing(path, untouched);
         --inFlight;
-        return entries;
+        return listing;
     };
     BulkScanEngine one(defaultDeviceIDProvider, isRootPath, 1, reader);
     BulkScanEngine eight(defaultDeviceIDProvider, isRootPath, 8);
@@ -156,10 +156,10 @@ TEST_F(BulkScanFixture, OneSubfolderAtATimeGivesListingOrderAndTheSameTotalsAsEi
 
 // Fails the listing of the named folders the way an unreadable folder does.
 BulkScanEngine::DirectoryReader failingAt(std::set<std::string> paths, BulkParserError::Kind kind) {
-    return [paths = std::move(paths), kind](const std::string& path) {
+    return [paths = std::move(paths), kind](const std::string& path, std::span<const std::string> untouched) {
         if (paths.contains(path))
             throw BulkParserError(kind, EACCES);
-        return BulkDirectoryReader::readEntries(path);
+        return BulkDirectoryReader::readListing(path, untouched);
     };
 }
 
@@ -199,39 +199,60 @@ TEST_F(BulkScanFixture, AnUnreadableRootGivesATreeOfOneRestrictedFolder) {
     EXPECT_EQ(out.result.accounting.restrictedPathCount, 1);
 }
 
-TEST_F(BulkScanFixture, FoldersOnAnotherDeviceAreNotDescendedInto) {
-    const std::string mountPoint = dir / "sub";
+TEST_F(BulkScanFixture, EntriesOnAnotherDeviceByTheirOwnRecordAreNotCounted) {
     struct Case {
         const char* label;
         std::optional<int32_t> rootDevice;
-        std::optional<int32_t> mountDevice;
-        bool skipped;
+        uint32_t subDevice;  // what sub's record says; 0 when it says nothing
+        uint32_t fileDevice; // what a.txt's record says
+        bool subSkipped;
+        bool fileSkipped;
     } cases[] = {
-        {"other device", 7, 9, true},
-        {"same device", 7, 7, false},
-        {"device unknown for the folder", 7, std::nullopt, false},
-        {"device unknown for the root", std::nullopt, 9, false},
+        {"folder on another device", 7, 9, 7, true, false},
+        {"file on another device", 7, 7, 9, false, true},
+        {"same device", 7, 7, 7, false, false},
+        {"records without a device", 7, 0, 0, false, false},
+        {"device unknown for the root", std::nullopt, 9, 9, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // Only the root is asked about: a second stat of every folder by its path costs
+        // time, and hangs for good on a dead network mount.
         auto provider = [&](const std::string& path) -> std::optional<int32_t> {
-            if (path == root)
-                return c.rootDevice;
-            return path == mountPoint ? c.mountDevice : c.rootDevice;
+            EXPECT_EQ(path, root) << "the device of every entry is in its own record";
+            return c.rootDevice;
         };
-        BulkScanEngine engine(provider, isRootPath, 4);
+        auto reader = [&](const std::string& path, std::span<const std::string> untouched) {
+            BulkListing listing = BulkDirectoryReader::readListing(path, untouched);
+            for (BulkEntry& e : listing.entries) {
+                if (path == root && e.name == "sub")
+                    e.deviceID = c.subDevice;
+                else if (path == root && e.name == "a.txt")
+                    e.deviceID = c.fileDevice;
+                else if (c.rootDevice)
+                    e.deviceID = uint32_t(*c.rootDevice);
+            }
+            return listing;
+        };
+        BulkScanEngine engine(provider, isRootPath, 4, reader);
         Outcome out = scan(engine);
         const FileNode* sub = childNamed(*out.result.root, "sub");
         ASSERT_NE(sub, nullptr);
         EXPECT_TRUE(sub->isDirectory());
         EXPECT_FALSE(sub->isRestricted());
-        EXPECT_EQ(sub->childCount() == 0, c.skipped);
-        EXPECT_EQ(out.summary.mountSkipped, c.skipped ? 1 : 0);
-        EXPECT_EQ(out.summary.items, c.skipped ? kNodeCount - 3 : kNodeCount);
-        if (c.skipped) {
+        EXPECT_EQ(sub->childCount() == 0, c.subSkipped);
+        const FileNode* file = childNamed(*out.result.root, "a.txt");
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(file->isDirectory());
+        EXPECT_EQ(file->logicalSize(), c.fileSkipped ? 0 : 1000);
+        EXPECT_EQ(file->allocatedSize() == 0, c.fileSkipped);
+        EXPECT_EQ(out.summary.mountSkipped, int(c.subSkipped) + int(c.fileSkipped));
+        EXPECT_EQ(out.summary.items, c.subSkipped ? kNodeCount - 3 : kNodeCount);
+        if (c.subSkipped) {
             EXPECT_EQ(sub->logicalSize(), 0);
             EXPECT_EQ(sub->allocatedSize(), 0);
         }
+        expectFolderSumsHold(*out.result.root);
     }
 }
 
@@ -271,14 +292,14 @@ TEST_F(BulkScanFixture, CancellingMidwayThrowsPrintsNothingAndLeavesNoReadRunnin
         SCOPED_TRACE(cancelAt);
         CancellationToken token;
         std::atomic<int> reads{0}, inFlight{0};
-        auto reader = [&](const std::string& path) {
+        auto reader = [&](const std::string& path, std::span<const std::string> untouched) {
             ++inFlight;
             if (++reads == cancelAt)
                 token.cancel();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            auto entries = BulkDirectoryReader::readEntries(path);
+            BulkListing listing = BulkDirectoryReader::readListing(path, untouched);
             --inFlight;
-            return entries;
+            return listing;
         };
         BulkScanEngine engine(defaultDeviceIDProvider, isRootPath, 8, reader);
         CapturedScan scanned = scanCapturingStdout(engine, root, token);
@@ -296,10 +317,11 @@ TEST(BulkScanEngine, ACancelledTokenStopsTheScanBeforeAnyRead) {
     CancellationToken token;
     token.cancel();
     int reads = 0;
-    BulkScanEngine engine(noDevice, neverSystemRoot, 4, [&](const std::string&) {
-        ++reads;
-        return std::vector<BulkEntry>{};
-    });
+    BulkScanEngine engine(noDevice, neverSystemRoot, 4,
+                          [&](const std::string&, std::span<const std::string>) {
+                              ++reads;
+                              return BulkListing{};
+                          });
     CapturedScan scanned = scanCapturingStdout(engine, "/virtual", token);
     EXPECT_TRUE(scanned.cancelled);
     EXPECT_EQ(reads, 0);
@@ -310,11 +332,12 @@ TEST(BulkScanEngine, AFailingReaderErrorOtherThanUnreadableEndsTheScanWithThatEr
     VirtualTree tree;
     tree.listings["/v"] = {dirEntry("a"), dirEntry("b")};
     tree.listings["/v/a"] = {};
-    BulkScanEngine engine(noDevice, neverSystemRoot, 2, [&](const std::string& p) {
-        if (p == "/v/b")
-            throw std::runtime_error("disk on fire");
-        return tree(p);
-    });
+    BulkScanEngine engine(noDevice, neverSystemRoot, 2,
+                          [&](const std::string& p, std::span<const std::string>) {
+                              if (p == "/v/b")
+                                  throw std::runtime_error("disk on fire");
+                              return tree(p);
+                          });
     std::string printed;
     {
         StdoutCapture capture;
@@ -343,39 +366,71 @@ TEST(BulkScanEngine, SharedStreamsAreChargedOnceAndFlagTheFoldersLeftWithNothing
     tree.listings["/v/later"] = {linked("clone2", 2, 1, 5, 77)};
     tree.listings["/v/empty"] = {};
     // The same file id on another device, or with a single link, is separate data; a
-    // device id of 0 stands for the root's device.
+    // device id of 0 stands for the root's device. With the root's device known, files
+    // on device 6 are not on the scanned volume at all and are left uncounted.
     tree.listings["/v/other"] = {linked("single-elsewhere", 9, 1, 6, 0), linked("first-of-pair", 3, 2, 6, 0),
                                  linked("root-device-twin", 3, 2, 5, 0), linked("zero-device", 3, 2, 0, 0)};
 
-    BulkScanEngine engine([](const std::string&) { return std::optional<int32_t>(5); }, neverSystemRoot, 1,
-                          [&](const std::string& p) { return tree(p); });
-    CapturedScan scanned = scanCapturingStdout(engine, "/v");
-    BulkSummary summary = parseBulkSummary(scanned.printed);
-    const FileNode& r = *scanned.result.root;
+    struct Expected {
+        const char* path;
+        int64_t allocated;
+        bool shares;
+    };
+    struct Case {
+        const char* label;
+        std::optional<int32_t> rootDevice;
+        std::vector<Expected> nodes;
+        long sharedStreams;
+    } cases[] = {
+        {"root on device 5",
+         5,
+         {{"clone1", 4096, true},
+          {"later/clone2", 0, true},
+          {"single", 4096, false},
+          {"other/single-elsewhere", 0, false},
+          {"other/first-of-pair", 0, false},
+          {"other/root-device-twin", 4096, true},
+          {"other/zero-device", 0, true}},
+         2},
+        {"root device unknown",
+         std::nullopt,
+         {{"clone1", 4096, true},
+          {"later/clone2", 0, true},
+          {"single", 4096, false},
+          {"other/single-elsewhere", 4096, false},
+          {"other/first-of-pair", 4096, false},
+          {"other/root-device-twin", 4096, false},
+          {"other/zero-device", 4096, false}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BulkScanEngine engine([&](const std::string&) { return c.rootDevice; }, neverSystemRoot, 1,
+                              std::cref(tree));
+        CapturedScan scanned = scanCapturingStdout(engine, "/v");
+        BulkSummary summary = parseBulkSummary(scanned.printed);
+        const FileNode& r = *scanned.result.root;
+        for (const Expected& e : c.nodes) {
+            SCOPED_TRACE(e.path);
+            std::string_view path = e.path;
+            const size_t slash = path.find('/');
+            const FileNode* n =
+                slash == std::string_view::npos
+                    ? childNamed(r, path)
+                    : childNamed(*childNamed(r, path.substr(0, slash)), path.substr(slash + 1));
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->allocatedSize(), e.allocated);
+            EXPECT_EQ(n->sharesStorage(), e.shares);
+        }
+        EXPECT_FALSE(childNamed(r, "empty")->sharesStorage());
+        EXPECT_EQ(summary.sharedStreams, c.sharedStreams);
 
-    const FileNode* clone1 = childNamed(r, "clone1");
-    const FileNode* later = childNamed(r, "later");
-    EXPECT_EQ(clone1->allocatedSize(), 4096);
-    EXPECT_TRUE(clone1->sharesStorage());
-    const FileNode* other = childNamed(r, "other");
-    EXPECT_EQ(childNamed(*other, "root-device-twin")->allocatedSize(), 4096);
-    EXPECT_TRUE(childNamed(*other, "root-device-twin")->sharesStorage());
-    EXPECT_EQ(childNamed(*other, "zero-device")->allocatedSize(), 0);
-    EXPECT_TRUE(childNamed(*other, "zero-device")->sharesStorage());
-    EXPECT_EQ(childNamed(*later, "clone2")->allocatedSize(), 0);
-    EXPECT_TRUE(childNamed(*later, "clone2")->sharesStorage());
-    EXPECT_FALSE(childNamed(*other, "single-elsewhere")->sharesStorage());
-    EXPECT_FALSE(childNamed(r, "single")->sharesStorage());
-    EXPECT_EQ(childNamed(*other, "first-of-pair")->allocatedSize(), 4096);
-    EXPECT_FALSE(childNamed(*other, "first-of-pair")->sharesStorage());
-    EXPECT_FALSE(childNamed(r, "empty")->sharesStorage());
-    EXPECT_EQ(summary.sharedStreams, 2);
-
-    // "later" holds only a repeat, so it is left with nothing charged and is flagged.
-    EXPECT_EQ(later->allocatedSize(), 0);
-    EXPECT_TRUE(later->sharesStorage());
-    EXPECT_FALSE(other->sharesStorage());
-    EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated);
+        // "later" holds only a repeat, so it is left with nothing charged and is flagged.
+        EXPECT_EQ(childNamed(r, "later")->allocatedSize(), 0);
+        EXPECT_TRUE(childNamed(r, "later")->sharesStorage());
+        EXPECT_FALSE(childNamed(r, "other")->sharesStorage());
+        EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated);
+    }
 }
 
 TEST(BulkScanEngine, HiddenComesFromALeadingDotOrTheHiddenFlag) {
@@ -385,7 +440,7 @@ TEST(BulkScanEngine, HiddenComesFromALeadingDotOrTheHiddenFlag) {
     dataless.flags = 0x40000000;
     VirtualTree tree;
     tree.listings["/v"] = {fileEntry(".dot", 1, 1), flagged, fileEntry("plain", 1, 1), dataless};
-    BulkScanEngine engine(noDevice, neverSystemRoot, 1, [&](const std::string& p) { return tree(p); });
+    BulkScanEngine engine(noDevice, neverSystemRoot, 1, std::cref(tree));
     ScanResult result = scanCapturingStdout(engine, "/v").result;
     EXPECT_TRUE(childNamed(*result.root, ".dot")->isHidden());
     EXPECT_TRUE(childNamed(*result.root, "flagged")->isHidden());
@@ -405,7 +460,7 @@ TEST(BulkScanEngine, ItemsUnderTheCloudFoldersOfTheHomeFolderAreDownloadedCloudI
     tree.listings["/v/home/me/Library"] = {dirEntry("CloudStorage"), dirEntry("Mobile Documents")};
     tree.listings["/v/home/me/Library/CloudStorage"] = {fileEntry("doc", 1, 1)};
     tree.listings["/v/home/me/Library/Mobile Documents"] = {};
-    BulkScanEngine engine(noDevice, neverSystemRoot, 2, [&](const std::string& p) { return tree(p); });
+    BulkScanEngine engine(noDevice, neverSystemRoot, 2, std::cref(tree));
     ScanResult result = scanCapturingStdout(engine, "/v").result;
     if (saved)
         ::setenv("HOME", savedHome.c_str(), 1);
@@ -424,7 +479,7 @@ TEST(BulkScanEngine, SizeSumsSaturateInsteadOfOverflowing) {
     VirtualTree tree;
     tree.listings["/v"] = {fileEntry("a", kHuge, kHuge), dirEntry("d")};
     tree.listings["/v/d"] = {fileEntry("b", kHuge, kHuge), fileEntry("c", kHuge, kHuge)};
-    BulkScanEngine engine(noDevice, neverSystemRoot, 2, [&](const std::string& p) { return tree(p); });
+    BulkScanEngine engine(noDevice, neverSystemRoot, 2, std::cref(tree));
     ScanResult result = scanCapturingStdout(engine, "/v").result;
     EXPECT_EQ(result.root->logicalSize(), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(result.root->allocatedSize(), std::numeric_limits<int64_t>::max());
@@ -447,7 +502,7 @@ TEST(BulkScanEngine, SubfolderScansStartInListingOrderWithAtMostTheLimitInFlight
     std::mutex mutex;
     int finished = 0, inFlight = 0, maxInFlight = 0;
     std::vector<std::string> startedTooEarly;
-    auto reader = [&](const std::string& p) {
+    auto reader = [&](const std::string& p, std::span<const std::string>) {
         if (p == "/v")
             return tree(p);
         std::string name = p.substr(3);
@@ -500,8 +555,7 @@ TEST(BulkScanEngine, ManyFoldersOnManyThreadsGiveTheSameTreeForEveryLimit) {
     int64_t logical = -1, allocated = -1;
     for (int limit : {1, 3, 16}) {
         SCOPED_TRACE(limit);
-        BulkScanEngine engine(noDevice, neverSystemRoot, limit,
-                              [&](const std::string& p) { return tree(p); });
+        BulkScanEngine engine(noDevice, neverSystemRoot, limit, std::cref(tree));
         CapturedScan scanned = scanCapturingStdout(engine, "/v");
         const ScanResult& result = scanned.result;
         BulkSummary s = parseBulkSummary(scanned.printed);

@@ -136,7 +136,9 @@ TEST(WideVirtualTree, BulkEngineFansOutTwoHundredThousandSubfoldersOfOneFolder) 
     for (int i = 0; i < kFolders; ++i)
         top.push_back(dirEntry(std::to_string(i)));
     BulkEntry leaf = fileEntry("f", 3, 4096);
-    auto reader = [&](const std::string& path) { return path == "/v" ? top : std::vector<BulkEntry>{leaf}; };
+    auto reader = [&](const std::string& path, std::span<const std::string>) {
+        return BulkListing{.entries = path == "/v" ? top : std::vector<BulkEntry>{leaf}};
+    };
     WorkerPool pool(2);
     BulkScanEngine engine([](const std::string&) { return std::nullopt; },
                           [](const std::string&) { return false; }, 16, reader, &pool);

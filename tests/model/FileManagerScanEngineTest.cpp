@@ -135,27 +135,26 @@ TEST_F(FileManagerScanFixture, AnUnopenableRootIsOneRestrictedFolder) {
     EXPECT_EQ(out.summary.restricted, 1);
 }
 
-TEST_F(FileManagerScanFixture, SkippedFoldersKeepTheirOwnEntrySizes) {
+TEST_F(FileManagerScanFixture, SkippedFoldersKeepTheirOwnEntrySizesUnlessTheyAreMountPoints) {
     for (const char* d : {"Volumes", ".nofollow", "System", "System/Volumes"})
         makeDir(dir / d);
     writeFile(dir / "Volumes/v", 100);
     struct Case {
         const char* label;
         bool systemRoot;
-        bool subOnOtherDevice;
+        std::vector<std::string> mountPoints;
         std::vector<std::string> skipped;
+        bool keepsOwnSizes; // a mount point is never looked at, so it has no sizes
     } cases[] = {
-        {"mount point", false, true, {"sub"}},
-        {"system root", true, false, {"Volumes", ".nofollow", "System/Volumes"}},
-        {"neither", false, false, {}},
+        {"mount point", false, {dir / "sub"}, {"sub"}, false},
+        {"system root", true, {}, {"Volumes", ".nofollow", "System/Volumes"}, true},
+        {"neither", false, {}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        auto provider = [&](const std::string& p) -> std::optional<int32_t> {
-            return c.subOnOtherDevice && p == dir / "sub" ? 2 : 1;
-        };
-        FileManagerScanEngine engine(provider,
-                                     [&](const std::string& p) { return c.systemRoot && p == root; });
+        FileManagerScanEngine engine(
+            defaultDeviceIDProvider, [&](const std::string& p) { return c.systemRoot && p == root; }, {},
+            [&] { return c.mountPoints; });
         Outcome out = scan(engine);
         for (const std::string& rel : c.skipped) {
             const FileNode* n = out.result.root.get();
@@ -169,7 +168,7 @@ TEST_F(FileManagerScanFixture, SkippedFoldersKeepTheirOwnEntrySizes) {
             EXPECT_TRUE(n->isDirectory());
             EXPECT_FALSE(n->isRestricted());
             EXPECT_EQ(n->childCount(), 0u);
-            EXPECT_EQ(n->allocatedSize(), allocatedOf(dir / rel));
+            EXPECT_EQ(n->allocatedSize(), c.keepsOwnSizes ? allocatedOf(dir / rel) : 0);
         }
         if (c.skipped.empty()) {
             EXPECT_EQ(childNamed(*out.result.root, "Volumes")->childCount(), 1u);

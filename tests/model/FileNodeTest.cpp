@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -35,6 +37,30 @@ TEST(FileNode, IdsRiseAcrossNodesAndAreNeverReused) {
     a.reset();
     b.reset();
     EXPECT_GT(makeNode("c")->id(), last);
+}
+
+TEST(FileNode, IdsStayUniqueWhenManyThreadsMakeNodesAtOnce) {
+    // Threads take ids in blocks; blocks must never overlap, however the takes interleave.
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 5000;
+    std::vector<std::vector<int64_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&ids, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                ids[size_t(t)].push_back(makeNode("n")->id());
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<int64_t> all;
+    for (const auto& list : ids) {
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << "ids rise within a thread";
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was handed out twice";
+    EXPECT_LE(all.back(), FileNode::lastIssuedID());
 }
 
 TEST(FileNode, KindLabelComesFromTheExtension) {

@@ -242,6 +242,22 @@ TEST_F(MountTableTest, AnUnreadableMountTableListsNothing) {
     EXPECT_TRUE(table.volumes().empty());
 }
 
+TEST_F(MountTableTest, MountPointsAreEveryMountOfTheTableAsRawBytes) {
+    // Pseudo file systems, binds and a second mount at one place all count: a scan must
+    // leave every one of them alone.
+    fixture.writeMountInfo("28 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+                           "22 28 0:21 / /proc rw - proc proc rw\n"
+                           "40 28 0:40 / /mnt/my\\040share rw - nfs4 server:/x rw\n"
+                           "41 28 259:2 /data/file /home/bound\\011tab\\134x rw - ext4 /dev/nvme0n1p2 rw\n"
+                           "42 28 0:41 / /media/caf\xc3\xa9\\012 rw - vfat /dev/sdb1 rw\n"
+                           "43 40 0:42 / /mnt/my\\040share rw - tmpfs tmpfs rw\n"
+                           "garbage\n");
+    EXPECT_EQ(fixture.table().mountPoints(),
+              (std::vector<std::string>{"/", "/proc", "/mnt/my share", "/home/bound\ttab\\x",
+                                        "/media/caf\xc3\xa9\n", "/mnt/my share"}));
+    EXPECT_TRUE(MountTable({.mountInfo = (fixture.sysfs() / "missing").string()}).mountPoints().empty());
+}
+
 TEST_F(MountTableTest, AMissingSysfsCountsEveryLocalVolumeAsExternal) {
     fixture.writeMountInfo("28 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
                            "35 28 8:1 / /home rw - ext4 /dev/sda1 rw\n");

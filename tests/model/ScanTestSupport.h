@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,15 +184,23 @@ inline void expectFolderSumsHold(const FileNode& root) {
 }
 
 // A directory tree that exists only in memory, read through the bulk engine's reader
-// hook. Paths map to their listings; a path without a listing cannot be opened.
+// hook. Paths map to their listings; a path without a listing cannot be opened. Entries
+// named as untouched come back as the reader gives them: name and type only.
 struct VirtualTree {
     std::map<std::string, std::vector<BulkEntry>> listings;
 
-    std::vector<BulkEntry> operator()(const std::string& path) const {
+    BulkListing operator()(const std::string& path, std::span<const std::string> untouched = {}) const {
         auto it = listings.find(path);
         if (it == listings.end())
             throw BulkParserError(BulkParserError::Kind::openFailed, ENOENT);
-        return it->second;
+        BulkListing listing;
+        for (const BulkEntry& e : it->second) {
+            if (std::find(untouched.begin(), untouched.end(), e.name) != untouched.end())
+                listing.untouched.push_back({.name = e.name, .objType = e.objType});
+            else
+                listing.entries.push_back(e);
+        }
+        return listing;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/BulkAttributeCall.h"
 #include "support/TempDir.h"
+#include "support/WithoutFileCapabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ constexpr AttrList kFullRequest = {
 constexpr uint64_t kOptions = FSOPT_ATTR_CMN_EXTENDED;
 
 using qv::test::TempDir;
+using qv::test::TemporaryMode;
 
 uint32_t get32(const unsigned char* p) {
     uint32_t v;
@@ -326,4 +328,43 @@ TEST(BulkAttributeCall, AnEntryStatxCannotReadCarriesItsErrorNumber) {
     // Whoever did not ask to hear about entry errors hears about them as a failure.
     EXPECT_EQ(results[1], -1);
     EXPECT_EQ(results[2], EACCES);
+}
+
+TEST(BulkAttributeCall, UntouchedEntriesAreListedWithoutBeingLookedAt) {
+    QV_RUN_WITHOUT_FILE_CAPABILITIES();
+    // In a folder that may be listed but not searched every statx fails, so an entry that
+    // comes back without an error was never looked at.
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "locked/mount").c_str(), 0755), 0);
+    touch(dir / "locked/bound", 100);
+    touch(dir / "locked/other", 100);
+    const TemporaryMode listOnly(dir / "locked", 0444);
+
+    const int fd = ::open((dir / "locked").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::vector<std::string> untouched = {"mount", "bound", "not-there"};
+    std::vector<unsigned char> buffer(4096);
+    const int n = getAttrListBulk(fd, kFullRequest, buffer.data(), buffer.size(), kOptions, untouched);
+    ::close(fd);
+    ASSERT_EQ(n, 3);
+    std::map<std::string, Record> byName;
+    for (const Record& r : parse(buffer.data(), n))
+        byName[r.name] = r;
+
+    struct Case {
+        const char* name;
+        uint32_t objType;
+    } cases[] = {{"mount", kObjTypeDirectory}, {"bound", kObjTypeRegular}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(byName.count(c.name), 1u);
+        const Record& r = byName[c.name];
+        EXPECT_EQ(r.returned[0], ATTR_CMN_RETURNED_ATTRS | ATTR_CMN_NAME | ATTR_CMN_OBJTYPE);
+        EXPECT_EQ(r.returned[3] | r.returned[4], 0u);
+        EXPECT_EQ(get32(r.start + r.at.at("objType")), c.objType);
+    }
+    ASSERT_EQ(byName.count("other"), 1u);
+    ASSERT_TRUE(byName["other"].returned[0] & ATTR_CMN_ERROR);
+    EXPECT_EQ(get32(byName["other"].start + byName["other"].at.at("error")), uint32_t(EACCES));
 }

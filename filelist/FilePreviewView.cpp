@@ -1,0 +1,140 @@
+#include "filelist/FilePreviewView.h"
+
+#include "filelist/PlainTextLabels.h"
+#include "filelist/RowPresentation.h"
+#include "filelist/RowStyle.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace qv {
+
+// A picture scaled down to fit, centred, never scaled up.
+class ScaledImageView : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setImage(QImage image) {
+        image_ = std::move(image);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF bounds = QRectF(rect()).adjusted(8, 8, -8, -8);
+        QSizeF size = image_.deviceIndependentSize();
+        if (size.width() > bounds.width() || size.height() > bounds.height())
+            size = size.scaled(bounds.size(), Qt::KeepAspectRatio);
+        const QRectF target(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+FilePreviewView::FilePreviewView(QWidget* parent)
+    : QWidget(parent), loader_([](const std::string& path) { return loadPreviewContent(path); }),
+      executor_([](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }),
+      pages_(new QStackedLayout(this)) {
+    placeholder_ = new QWidget(this);
+    auto* column = new QVBoxLayout(placeholder_);
+    column->addStretch(1);
+    placeholderIcon_ = new QLabel(placeholder_);
+    placeholderIcon_->setAlignment(Qt::AlignCenter);
+    column->addWidget(placeholderIcon_);
+    placeholderName_ = new ClampedTextLabel(2, placeholder_);
+    column->addWidget(placeholderName_, 0, Qt::AlignHCenter);
+    placeholderFacts_ = new QLabel(placeholder_);
+    placeholderFacts_->setTextFormat(Qt::PlainText);
+    placeholderFacts_->setAlignment(Qt::AlignCenter);
+    QPalette faded = placeholderFacts_->palette();
+    faded.setColor(QPalette::WindowText, secondaryTextColor(faded, QPalette::WindowText));
+    placeholderFacts_->setPalette(faded);
+    column->addWidget(placeholderFacts_);
+    column->addStretch(1);
+    pages_->addWidget(placeholder_);
+
+    image_ = new ScaledImageView(this);
+    pages_->addWidget(image_);
+
+    text_ = new QPlainTextEdit(this);
+    text_->setReadOnly(true);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->document()->setDocumentMargin(8);
+    pages_->addWidget(text_);
+}
+
+FilePreviewView::~FilePreviewView() = default;
+
+void FilePreviewView::setNode(const FileNodePtr& node) {
+    if (node == node_)
+        return;
+    node_ = node;
+    const uint64_t generation = ++generation_;
+    image_->setImage({});
+    text_->clear();
+    showPlaceholder();
+    if (!node_ || node_->isDirectory() || node_->cloudStatus() == CloudStatus::cloudPlaceholder)
+        return;
+    // The path is built here, on the GUI thread that owns the tree; the job gets bytes only.
+    const std::string path = node_->url();
+    QPointer<FilePreviewView> self(this);
+    Loader loader = loader_;
+    executor_([self, generation, path, loader] {
+        PreviewContent content = loader(path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, content = std::move(content)]() mutable {
+                if (self)
+                    self->show(generation, std::move(content));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FilePreviewView::showPlaceholder() {
+    shownKind_ = PreviewContent::Kind::none;
+    pages_->setCurrentWidget(placeholder_);
+    if (!node_) {
+        placeholderIcon_->clear();
+        placeholderName_->setText({});
+        placeholderFacts_->clear();
+        return;
+    }
+    placeholderIcon_->setPixmap(icon(*node_).pixmap(64, 64));
+    placeholderName_->setText(displayName(*node_));
+    placeholderFacts_->setText(kindText(*node_) + QStringLiteral(" \u2014 ") + allocatedSizeText(*node_));
+}
+
+void FilePreviewView::show(uint64_t generation, PreviewContent content) {
+    if (generation != generation_)
+        return;
+    switch (content.kind) {
+    case PreviewContent::Kind::none:
+        return;
+    case PreviewContent::Kind::image:
+        image_->setImage(std::move(content.image));
+        pages_->setCurrentWidget(image_);
+        break;
+    case PreviewContent::Kind::text:
+        text_->setPlainText(content.isTruncated ? content.text + QStringLiteral("\n\u2026") : content.text);
+        pages_->setCurrentWidget(text_);
+        break;
+    }
+    shownKind_ = content.kind;
+}
+
+} // namespace qv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "filelist/PreviewLoader.h"
+#include "model/FileNode.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QStackedLayout;
+
+namespace qv {
+
+class ClampedTextLabel;
+class ScaledImageView;
+
+// The live preview of one node: its picture scaled to fit, the start of its text, or its
+// large icon with its kind and size. The file is read off the GUI thread; a result that
+// arrives after the node changed again is dropped.
+class FilePreviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FilePreviewView(QWidget* parent = nullptr);
+    ~FilePreviewView() override;
+
+    // None shows nothing. The same node again keeps what is shown.
+    void setNode(const FileNodePtr& node);
+    const FileNodePtr& node() const { return node_; }
+
+    PreviewContent::Kind shownKind() const { return shownKind_; }
+
+private:
+    friend class FilePreviewInspector;
+    using Loader = std::function<PreviewContent(const std::string& path)>;
+    // Runs `job` somewhere off the GUI thread.
+    using Executor = std::function<void(std::function<void()> job)>;
+
+    void showPlaceholder();
+    void show(uint64_t generation, PreviewContent content);
+
+    FileNodePtr node_;
+    uint64_t generation_ = 0;
+    PreviewContent::Kind shownKind_ = PreviewContent::Kind::none;
+    Loader loader_;
+    Executor executor_;
+    QStackedLayout* pages_;
+    QWidget* placeholder_;
+    QLabel* placeholderIcon_;
+    ClampedTextLabel* placeholderName_;
+    QLabel* placeholderFacts_;
+    ScaledImageView* image_;
+    QPlainTextEdit* text_;
+};
+
+} // namespace qv

@@ -1,0 +1,121 @@
+#include "filelist/PreviewLoader.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+// Closes the descriptor when the scope ends.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens `path` only when it is a regular file, and checks after opening that the file opened
+// is the one looked at: the name may have been swapped for a FIFO or a device in between.
+int openRegularFile(const std::string& path) {
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return -1;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
+        after.st_ino != before.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray readAtMost(int fd, size_t limit) {
+    QByteArray bytes;
+    bytes.resize(qsizetype(limit));
+    size_t filled = 0;
+    while (filled < limit) {
+        const ssize_t n = ::pread(fd, bytes.data() + filled, limit - filled, off_t(filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += size_t(n);
+    }
+    bytes.resize(qsizetype(filled));
+    return bytes;
+}
+
+QSize fitWithin(QSize size, QSize bounds) {
+    if (size.width() <= bounds.width() && size.height() <= bounds.height())
+        return size;
+    return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+bool looksLikeText(const QByteArray& bytes, bool isCut) {
+    if (bytes.contains('\0'))
+        return false;
+    // A stateful decoder holds back a sequence cut at the end instead of calling it an error;
+    // that is right only where the read stopped before the end of the file.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           isCut ? QStringConverter::Flag::Default : QStringConverter::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits) {
+    PreviewContent content;
+    Descriptor file{openRegularFile(path)};
+    if (file.fd < 0)
+        return content;
+
+    {
+        QFile device;
+        if (device.open(file.fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+            QImageReader reader(&device);
+            reader.setAllocationLimit(limits.imageAllocationLimitMiB);
+            reader.setAutoTransform(true);
+            if (reader.canRead()) {
+                const QSize size = reader.size();
+                if (size.isValid())
+                    reader.setScaledSize(fitWithin(size, limits.maximumImageSize));
+                QImage image = reader.read();
+                if (!image.isNull()) {
+                    content.kind = PreviewContent::Kind::image;
+                    content.image = std::move(image);
+                    return content;
+                }
+            }
+        }
+    }
+
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return content;
+    const QByteArray bytes = readAtMost(file.fd, limits.maximumTextBytes);
+    const bool isCut = size_t(st.st_size) > size_t(bytes.size());
+    if (bytes.isEmpty() || !looksLikeText(bytes, isCut))
+        return content;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    content.kind = PreviewContent::Kind::text;
+    content.text = decoder.decode(bytes);
+    content.isTruncated = isCut;
+    return content;
+}
+
+} // namespace qv

@@ -1,0 +1,54 @@
+#include "shell/SettingsControls.h"
+
+#include <QCoreApplication>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef QV_VERSION
+#define QV_VERSION ""
+#endif
+
+namespace qv {
+
+namespace {
+
+constexpr double kTicksPerUnit = 10000;
+constexpr const char* kDonationPage = "https://quorvane.example/donate";
+
+} // namespace
+
+double thresholdForTick(int tick) {
+    // A division, not a multiplication by 0.0001: 500 ÷ 10000 is exactly the double 0.05.
+    return double(std::clamp(tick, 0, kThresholdTicks)) / kTicksPerUnit;
+}
+
+int tickForThreshold(double fraction) {
+    if (!std::isfinite(fraction))
+        return 0;
+    return int(std::clamp(std::lround(fraction * kTicksPerUnit), 0l, long(kThresholdTicks)));
+}
+
+QString thresholdPercentText(double fraction) {
+    return QString::asprintf("%.1f%%", fraction * 100);
+}
+
+QString versionText(const QString& shortVersion) {
+    return QCoreApplication::translate("SettingsView", "Version %1")
+        .arg(shortVersion.isEmpty() ? QStringLiteral("—") : shortVersion);
+}
+
+QString applicationShortVersion() {
+    return QStringLiteral(QV_VERSION);
+}
+
+QUrl donationPageUrl(const QString& source) {
+    QUrl url(QString::fromLatin1(kDonationPage));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("src"), source);
+    url.setQuery(query);
+    return url;
+}
+
+} // namespace qv

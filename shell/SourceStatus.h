@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/ScanSource.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+// The size caption under a source's name in the sidebar. For a volume with both
+// capacities: "<available> free of <total>", followed by " — <size> indexed" once it has
+// been scanned; otherwise the bare indexed size after a scan; otherwise none. A favourite
+// never shows free space, whatever capacities it carries.
+std::optional<QString> sizeCaption(const ScanSource& source);
+
+// The one line under a source's name: the warning that the last scan was denied access to
+// the source's own folder wins over any caption.
+struct SourceStatusLine {
+    enum class Kind { none, restricted, caption };
+    Kind kind = Kind::none;
+    QString text;
+    QString toolTip;
+
+    bool operator==(const SourceStatusLine&) const = default;
+};
+
+SourceStatusLine sourceStatusLine(const ScanSource& source);
+
+} // namespace qv

@@ -1,0 +1,58 @@
+#pragma once
+
+// Test access to the preview's private parts: its loader and executor, and the pane's
+// widgets.
+
+#include "filelist/FilePreviewView.h"
+#include "filelist/QuickLookPreviewPane.h"
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QToolButton>
+
+#include <functional>
+#include <vector>
+
+namespace qv {
+
+class FilePreviewInspector {
+public:
+    explicit FilePreviewInspector(FilePreviewView& view) : view_(view) {}
+    void setLoader(std::function<PreviewContent(const std::string&)> loader) {
+        view_.loader_ = std::move(loader);
+    }
+    // Jobs are queued here instead of running on a worker; the test runs them.
+    void queueJobs(std::vector<std::function<void()>>& queue) {
+        view_.executor_ = [&queue](std::function<void()> job) { queue.push_back(std::move(job)); };
+    }
+    QWidget* currentPage() const { return view_.pages_->currentWidget(); }
+    QWidget* textPage() const { return reinterpret_cast<QWidget*>(view_.text_); }
+    QString placeholderFacts() const { return view_.placeholderFacts_->text(); }
+
+private:
+    FilePreviewView& view_;
+};
+
+class QuickLookPreviewPaneInspector {
+public:
+    explicit QuickLookPreviewPaneInspector(QuickLookPreviewPane& pane) : pane_(pane) {}
+    bool showsEmptyState() const { return pane_.pages_->currentWidget() == pane_.emptyState_; }
+    QString kind() const { return pane_.kind_->text(); }
+    QString size() const { return pane_.size_->text(); }
+    QString modified() const { return pane_.modified_->text(); }
+    bool showsSharedNote() const { return !pane_.sharedNote_->isHidden(); }
+    std::vector<QToolButton*> buttons() const {
+        std::vector<QToolButton*> all{pane_.revealButton_, pane_.quickLookButton_};
+        if (pane_.infoButton_)
+            all.push_back(pane_.infoButton_);
+        return all;
+    }
+    QWidget* previewWindow() const { return pane_.previewWindow_; }
+    FilePreviewView* windowPreview() const { return pane_.windowPreview_; }
+    FilePreviewView* preview() const { return pane_.preview_; }
+
+private:
+    QuickLookPreviewPane& pane_;
+};
+
+} // namespace qv

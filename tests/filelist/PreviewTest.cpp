@@ -1,0 +1,201 @@
+#include "FileListFixtures.h"
+#include "PreviewInspectors.h"
+#include "support/EventLoopWait.h"
+#include "support/TempDir.h"
+
+#include "filelist/PreviewLoader.h"
+#include "filelist/RowPresentation.h"
+#include "platform/qt/FileRevealer.h"
+
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+using Kind = PreviewContent::Kind;
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class PreviewLoaderTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(PreviewLoaderTest, PicturesTextsAndEverythingElse) {
+    QImage wide(3200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(QString::fromStdString(dir / "wide.png")));
+    writeFile(dir / "notes.txt", "caf\xC3\xA9 <b>not bold</b>\nline two\n");
+    writeFile(dir / "binary.dat", std::string("abc\0def", 7));
+    writeFile(dir / "latin1.txt", "caf\xE9");
+    writeFile(dir / "empty.txt", "");
+    ASSERT_EQ(::symlink((dir / "notes.txt").c_str(), (dir / "link.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+
+    const PreviewContent image = loadPreviewContent(dir / "wide.png");
+    ASSERT_EQ(image.kind, Kind::image);
+    EXPECT_EQ(image.image.size(), QSize(1600, 50)) << "scaled down while decoded";
+    const PreviewContent text = loadPreviewContent(dir / "notes.txt");
+    ASSERT_EQ(text.kind, Kind::text);
+    EXPECT_EQ(text.text, QString::fromUtf8("caf\xC3\xA9 <b>not bold</b>\nline two\n"));
+    EXPECT_FALSE(text.isTruncated);
+    for (const char* name : {"binary.dat", "latin1.txt", "empty.txt", "link.txt", "folder", "missing"})
+        EXPECT_EQ(loadPreviewContent(dir / name).kind, Kind::none) << name;
+}
+
+TEST_F(PreviewLoaderTest, ALongTextIsCutWithoutBreakingACharacter) {
+    // 3-byte characters: 256 KiB is not a multiple of 3, so the cut falls inside one.
+    std::string euro;
+    for (int i = 0; i < 100000; ++i)
+        euro += "\xE2\x82\xAC";
+    writeFile(dir / "long.txt", euro);
+    const PreviewContent text = loadPreviewContent(dir / "long.txt");
+    ASSERT_EQ(text.kind, Kind::text);
+    EXPECT_TRUE(text.isTruncated);
+    EXPECT_EQ(text.text.size(), 256 * 1024 / 3);
+    EXPECT_FALSE(text.text.contains(QChar(QChar::ReplacementCharacter)));
+}
+
+// Opening a FIFO for reading waits for a writer; a device may be a terminal or a tape. The
+// loader must refuse both without opening them.
+TEST_F(PreviewLoaderTest, RefusesFifosAndDevicesWithoutBlocking) {
+    const std::string fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(loadPreviewContent(fifo).kind, Kind::none);
+    EXPECT_EQ(loadPreviewContent("/dev/null").kind, Kind::none);
+    EXPECT_EQ(loadPreviewContent("/dev/zero").kind, Kind::none);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(PreviewLoaderTextTest, TextDetection) {
+    EXPECT_TRUE(looksLikeText("plain ascii\n"));
+    EXPECT_TRUE(looksLikeText("cut \xE2\x82", true));
+    EXPECT_FALSE(looksLikeText("cut \xE2\x82", false));
+    EXPECT_FALSE(looksLikeText(QByteArray("nul\0byte", 8)));
+    EXPECT_FALSE(looksLikeText("bad \xFF byte"));
+}
+
+TEST(FilePreviewViewTest, AResultForAnEarlierNodeIsDropped) {
+    FileNodePtr folder = test::makeFolder({{.name = "first.txt"}, {.name = "second.txt"}});
+    const auto files = test::childrenOf(folder);
+    FilePreviewView view;
+    FilePreviewInspector inspector(view);
+    std::vector<std::function<void()>> jobs;
+    inspector.queueJobs(jobs);
+    inspector.setLoader([](const std::string& path) {
+        PreviewContent content;
+        content.kind = Kind::text;
+        content.text = QString::fromStdString(path);
+        return content;
+    });
+    view.setNode(files[0]);
+    view.setNode(files[1]);
+    ASSERT_EQ(jobs.size(), 2u);
+    jobs[1]();
+    jobs[0](); // the first load finishes last
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.shownKind(), Kind::text);
+    auto* text = view.findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), "/fixture/folder/second.txt");
+
+    // Nothing selected: no load at all, and a late result changes nothing.
+    view.setNode(files[0]);
+    view.setNode(nullptr);
+    jobs.back()();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.shownKind(), Kind::none);
+    EXPECT_EQ(jobs.size(), 3u);
+}
+
+TEST(FilePreviewViewTest, LoadsARealFileOffTheGuiThread) {
+    test::TempDir dir;
+    writeFile(dir / "hello.txt", "hello");
+    FileNodePtr folder = test::makeFolder({{.name = "hello.txt", .allocatedSize = 4096}}, {}, dir.path());
+    FilePreviewView view;
+    view.setNode(test::childrenOf(folder)[0]);
+    EXPECT_TRUE(test::waitFor([&] { return view.shownKind() == Kind::text; }));
+}
+
+class RecordingRevealer : public FileRevealer {
+public:
+    void reveal(const std::string& path) override { revealed.push_back(path); }
+    std::vector<std::string> revealed;
+};
+
+TEST(QuickLookPreviewPaneTest, EmptyStateFactsAndButtons) {
+    FileNodePtr folder = test::makeFolder({
+        {.name = "clone.bin", .allocatedSize = 0, .sharesStorage = true, .logicalSize = 12000},
+        {.name = "holder.bin", .allocatedSize = 8192, .modificationDate = 1700000000, .sharesStorage = true},
+        {.name = "plain.xyzzyq", .allocatedSize = 100},
+        {.name = "Sub", .isDirectory = true},
+    });
+    const auto c = test::childrenOf(folder);
+    std::vector<std::string> infoFor;
+    QuickLookPreviewPane withInfo([&](const FileNodePtr& n) { infoFor.emplace_back(n->name()); });
+    QuickLookPreviewPane withoutInfo;
+    QuickLookPreviewPaneInspector inspector(withInfo);
+    EXPECT_TRUE(inspector.showsEmptyState());
+    EXPECT_EQ(QuickLookPreviewPaneInspector(withoutInfo).buttons().size(), 2u);
+    ASSERT_EQ(inspector.buttons().size(), 3u);
+    EXPECT_EQ(inspector.buttons()[2]->toolTip(), "Get Info");
+
+    withInfo.setSelectedNode(c[0]);
+    EXPECT_FALSE(inspector.showsEmptyState());
+    EXPECT_EQ(inspector.size(), byteCountText(12000) + " of content");
+    EXPECT_EQ(inspector.modified(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(inspector.showsSharedNote());
+    withInfo.setSelectedNode(c[1]);
+    EXPECT_EQ(inspector.size(), byteCountText(8192));
+    EXPECT_EQ(inspector.modified(), mediumDateTimeText(1700000000));
+    EXPECT_TRUE(inspector.showsSharedNote());
+    withInfo.setSelectedNode(c[2]);
+    EXPECT_EQ(inspector.kind(), "XYZZYQ File");
+    EXPECT_FALSE(inspector.showsSharedNote());
+    withInfo.setSelectedNode(c[3]);
+    EXPECT_EQ(inspector.kind(), "Folder");
+
+    inspector.buttons()[2]->click();
+    EXPECT_EQ(infoFor, (std::vector<std::string>{"Sub"}));
+    RecordingRevealer revealer;
+    withInfo.setRevealer(&revealer);
+    inspector.buttons()[0]->click();
+    EXPECT_EQ(revealer.revealed, (std::vector<std::string>{"/fixture/folder/Sub"}));
+
+    withInfo.setSelectedNode(nullptr);
+    EXPECT_TRUE(inspector.showsEmptyState());
+    EXPECT_EQ(inspector.preview()->node(), nullptr);
+}
+
+// The button used to bring up an empty shared panel; it opens a preview of the node instead.
+TEST(QuickLookPreviewPaneTest, QuickLookOpensAWindowShowingTheSelectedNode) {
+    FileNodePtr folder = test::makeFolder({{.name = "a.txt"}, {.name = "b.txt"}});
+    const auto c = test::childrenOf(folder);
+    QuickLookPreviewPane pane;
+    QuickLookPreviewPaneInspector inspector(pane);
+    pane.setSelectedNode(c[0]);
+    inspector.buttons()[1]->click();
+    ASSERT_TRUE(inspector.previewWindow());
+    EXPECT_TRUE(inspector.previewWindow()->isVisible());
+    EXPECT_TRUE(inspector.previewWindow()->isWindow());
+    EXPECT_EQ(inspector.windowPreview()->node(), c[0]);
+    EXPECT_EQ(inspector.previewWindow()->windowTitle(), "a.txt");
+    pane.setSelectedNode(c[1]);
+    EXPECT_EQ(inspector.windowPreview()->node(), c[1]);
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,145 @@
+#include "panels/CategoriesView.h"
+
+#include "PanelTestTree.h"
+#include "filelist/FileListFixtures.h"
+#include "map/SizeText.h"
+#include "panels/CategoriesTreeModel.h"
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTreeView>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+
+// What the tests read of the view's insides.
+class CategoriesViewInspector {
+public:
+    explicit CategoriesViewInspector(CategoriesView& view) : view_(view) {}
+    QTreeView* tree() const { return view_.tree_; }
+    CategoriesTreeModel* model() const { return view_.treeModel_; }
+    bool showsEmptyState() const { return view_.pages_->currentWidget() == view_.emptyState_; }
+    QString totalText() const { return view_.total_->text(); }
+    const std::set<FileCategory>& expanded() const { return view_.expandedCategories_; }
+
+private:
+    CategoriesView& view_;
+};
+
+namespace {
+
+using test::file;
+using test::folder;
+using test::scanRoot;
+using RowKind = CategoriesTreeModel::RowKind;
+
+// 30 documents, 20 pictures and one archive.
+FileNodePtr mixedTree() {
+    std::vector<FileNodePtr> docs, pics;
+    for (int i = 0; i < 30; ++i)
+        docs.push_back(file("d" + std::to_string(i) + ".pdf", 100 + i));
+    for (int i = 0; i < 20; ++i)
+        pics.push_back(file("p" + std::to_string(i) + ".jpg", 50 + i));
+    return scanRoot("/home/tester",
+                    {folder("Documents", docs), folder("Pictures", pics), file("only.zip", 3)});
+}
+
+struct CategoriesFixture {
+    CategoriesFixture() {
+        view = std::make_unique<CategoriesView>(&model, &stores.cleanup, stores.settings.get(),
+                                                CategoriesView::Callbacks{});
+        view->resize(700, 500);
+        view->show();
+    }
+    QModelIndex categoryRow(FileCategory category) const {
+        return CategoriesViewInspector(*view).model()->indexOf(category);
+    }
+    void click(const QModelIndex& index, int xOffset) {
+        CategoriesViewInspector inspect(*view);
+        const QRect rect = inspect.tree()->visualRect(index);
+        QTest::mouseClick(inspect.tree()->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() + xOffset, rect.center().y()));
+    }
+
+    void refresh() {
+        root = mixedTree();
+        model.refresh(root);
+    }
+
+    // The tree stays alive as the scan cache keeps it; a node of a freed tree may not go on
+    // the cleanup list.
+    FileNodePtr root;
+    CategoriesViewModel model;
+    test::Stores stores;
+    std::unique_ptr<CategoriesView> view;
+};
+
+TEST(CategoriesView, AnEmptyModelShowsTheEmptyStateAndARefreshTheList) {
+    CategoriesFixture f;
+    EXPECT_TRUE(CategoriesViewInspector(*f.view).showsEmptyState());
+    f.refresh();
+    CategoriesViewInspector inspect(*f.view);
+    EXPECT_FALSE(inspect.showsEmptyState());
+    EXPECT_EQ(inspect.totalText(), byteCountText(f.model.totalBytes()) + QStringLiteral(" categorized"));
+    f.model.refresh(nullptr);
+    EXPECT_TRUE(inspect.showsEmptyState());
+}
+
+TEST(CategoriesView, ACategoryListsItsLargestFilesAndAFooterForTheRest) {
+    CategoriesFixture f;
+    f.refresh();
+    CategoriesTreeModel* model = CategoriesViewInspector(*f.view).model();
+    const QModelIndex docs = f.categoryRow(FileCategory::documents);
+    ASSERT_EQ(model->rowCount(docs), 26);
+    EXPECT_EQ(model->kindOf(model->index(25, 0, docs)), RowKind::footer);
+    EXPECT_EQ(model->data(model->index(25, 0, docs), Qt::DisplayRole).toString(),
+              QStringLiteral("\u2026and 5 more \u2014 largest 25 shown"));
+    const QModelIndex pictures = f.categoryRow(FileCategory::photos);
+    EXPECT_EQ(model->rowCount(pictures), 20) << "all listed: no footer";
+    EXPECT_EQ(CategoriesTreeModel::fileCountText(1), QStringLiteral("1 files"));
+    EXPECT_EQ(CategoriesTreeModel::fileCountText(1234), QLocale().toString(1234) + QStringLiteral(" files"));
+}
+
+TEST(CategoriesView, ExpandedCategoriesStayExpandedAcrossARefreshUntilThePanelIsShownAnew) {
+    CategoriesFixture f;
+    f.refresh();
+    CategoriesViewInspector inspect(*f.view);
+    f.click(f.categoryRow(FileCategory::photos), 40);
+    EXPECT_TRUE(inspect.tree()->isExpanded(f.categoryRow(FileCategory::photos)));
+    f.refresh();
+    EXPECT_TRUE(inspect.tree()->isExpanded(f.categoryRow(FileCategory::photos))) << "a reset collapses it";
+    EXPECT_FALSE(inspect.tree()->isExpanded(f.categoryRow(FileCategory::documents)));
+
+    f.view->hide();
+    f.view->show();
+    EXPECT_FALSE(inspect.tree()->isExpanded(f.categoryRow(FileCategory::photos)));
+    EXPECT_TRUE(inspect.expanded().empty());
+}
+
+TEST(CategoriesView, AClickOnAFileSelectsItAndOnlyItsBoxChangesTheList) {
+    CategoriesFixture f;
+    f.refresh();
+    CategoriesViewInspector inspect(*f.view);
+    const QModelIndex docs = f.categoryRow(FileCategory::documents);
+    inspect.tree()->expand(docs);
+    const QModelIndex first = inspect.model()->index(0, 0, docs);
+    const FileNodePtr node = inspect.model()->fileAt(first);
+    QSignalSpy edited(f.view.get(), &CategoriesView::selectedNodeIDEdited);
+
+    f.click(first, 120);
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited.at(0).at(0).value<std::optional<int64_t>>(), node->id());
+    EXPECT_TRUE(f.stores.cleanup.items().empty());
+
+    f.click(first, 11);
+    EXPECT_TRUE(f.stores.isListed(node));
+    EXPECT_EQ(edited.count(), 1);
+    f.click(first, 11);
+    EXPECT_FALSE(f.stores.isListed(node));
+}
+
+} // namespace
+} // namespace qv
