@@ -1,7 +1,7 @@
 #include "app/CleanupListBar.h"
 
 #include "app/CleanupTexts.h"
-#include "app/Divider.h"
+#include "filelist/Divider.h"
 #include "filelist/RowPresentation.h"
 #include "map/SizeText.h"
 #include "model/CleanupListStore.h"
@@ -19,7 +19,7 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makeDivider(this));
+    outer->addWidget(new Divider(this));
 
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("cleanupBarRow"));

@@ -3,7 +3,6 @@
 #include "app/CleanupListBar.h"
 #include "app/CleanupTexts.h"
 #include "app/DeletionConfirmationView.h"
-#include "app/Divider.h"
 #include "app/LowerPane.h"
 #include "app/MapControlsRow.h"
 #include "app/MouseButtonMonitor.h"
@@ -11,6 +10,7 @@
 #include "app/ReclaimedSpaceBanner.h"
 #include "app/ScanProgressView.h"
 #include "app/SegmentedControl.h"
+#include "filelist/Divider.h"
 #include "filelist/FileListView.h"
 #include "filelist/ItemInfoView.h"
 #include "filelist/QuickLookPreviewPane.h"
@@ -221,10 +221,10 @@ QWidget* ContentView::buildMapArea() {
     breadcrumb_ = new BreadcrumbView(
         &model_->map(), [this] { model_->showDriveGallery(); }, column);
     layout->addWidget(breadcrumb_);
-    layout->addWidget(makeDivider(column));
+    layout->addWidget(new Divider(column));
     controls_ = new MapControlsRow(model_.get(), column);
     layout->addWidget(controls_);
-    layout->addWidget(makeDivider(column));
+    layout->addWidget(new Divider(column));
     auto* mapHolder = new QWidget(column);
     auto* mapLayout = new QVBoxLayout(mapHolder);
     mapLayout->setContentsMargins(0, 0, 0, 8);

@@ -1,6 +1,6 @@
 #include "app/DeletionConfirmationView.h"
 
-#include "app/Divider.h"
+#include "filelist/Divider.h"
 
 #include "filelist/RowPresentation.h"
 
@@ -96,7 +96,7 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
     headerLayout->addWidget(title);
     headerLayout->addWidget(subtitle);
     layout->addWidget(header);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(new Divider(this));
 
     list_->setObjectName(QStringLiteral("items"));
     list_->setModel(new ItemModel(std::move(content.items), std::move(content.sizeLabel), list_));
@@ -112,7 +112,7 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     layout->addWidget(list_, 1);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(new Divider(this));
 
     // Cancel, then the action at the trailing end, the one Return presses.
     auto* buttons = new QWidget(this);
