@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
             const bool handled = QApplication::notify(receiver, event);
             --depth_;
             if (event->type() == QEvent::Paint)
-                paintedAt[receiver] = Clock::now();
+                recordPaint(receiver);
             return handled;
         }
         const Clock::time_point start = Clock::now();
@@ -80,8 +81,16 @@ public:
                                std::to_string(int(event->type()));
         }
         if (event->type() == QEvent::Paint)
-            paintedAt[receiver] = Clock::now();
+            recordPaint(receiver);
         return handled;
+    }
+
+    // A paint counts for the widget and every widget around it (a table paints its
+    // viewport), noted while the receiver is alive: widgets come and go during the run.
+    void recordPaint(QObject* receiver) {
+        const Clock::time_point now = Clock::now();
+        for (QWidget* w = qobject_cast<QWidget*>(receiver); w; w = w->parentWidget())
+            paintedAt[w] = now;
     }
 
     bool measuring = false;
@@ -135,9 +144,14 @@ struct Bench {
     int rootChanges = 0;
     Clock::time_point rootChangedAt;
 
-    bool paintedSince(QObject* widget, Clock::time_point since) const {
+    std::optional<Clock::time_point> lastPaint(QWidget* widget) const {
         auto it = timedApp()->paintedAt.find(widget);
-        return it != timedApp()->paintedAt.end() && it->second >= since;
+        return it == timedApp()->paintedAt.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    bool paintedSince(QWidget* widget, Clock::time_point since) const {
+        const std::optional<Clock::time_point> at = lastPaint(widget);
+        return at && *at >= since;
     }
 
     // From the moment the root changed until the map and the list have painted and the
@@ -151,9 +165,9 @@ struct Bench {
         if (!done)
             std::fprintf(stderr, "the window never painted the new tree\n");
         Clock::time_point last = rootChangedAt;
-        for (QObject* w : {static_cast<QObject*>(window.mapView()),
-                           static_cast<QObject*>(window.lowerPane()->fileListView())})
-            last = std::max(last, timedApp()->paintedAt[w]);
+        for (QWidget* w : {static_cast<QWidget*>(window.mapView()),
+                           static_cast<QWidget*>(window.lowerPane()->fileListView())})
+            last = std::max(last, lastPaint(w).value_or(rootChangedAt));
         return std::chrono::duration<double, std::milli>(last - rootChangedAt).count();
     }
 };
