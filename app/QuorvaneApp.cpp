@@ -174,9 +174,15 @@ void QuorvaneApp::showSettings() {
         window->setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SettingsView(
-            &updater(), settingsStore_.get(), [this] { resetFileData(); }, window));
-        window->resize(560, 440);
+        auto* content = new SettingsView(
+            &updater(), settingsStore_.get(), [this] { resetFileData(); }, window);
+        layout->addWidget(content);
+        // As large as the content asks, within the screen, over the middle of the main window.
+        QSize size = content->sizeHint();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+        window->resize(size);
+        window->move(mainWindow_->geometry().center() - window->rect().center());
         settingsWindow_ = window;
     }
     settingsWindow_->show();
