@@ -15,14 +15,13 @@
 // with N counted by walking the tree, S the wall time of the scan call and K the
 // process's peak resident set.
 
+#include "bench/BenchSupport.h"
 #include "model/BulkScanEngine.h"
 #include "model/FileManagerScanEngine.h"
 #include "model/ScanEngine.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -38,43 +37,6 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] DIR\n");
     return 2;
-}
-
-// An absolute path without a trailing separator, bytes kept as given.
-std::string absolutePath(std::string path) {
-    if (path.empty() || path[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (!::getcwd(cwd.data(), cwd.size())) {
-            if (errno != ERANGE)
-                return path;
-            cwd.resize(cwd.size() * 2);
-        }
-        std::string base = cwd.data();
-        path = base == "/" ? "/" + path : base + "/" + path;
-    }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// Iterative, so a deep tree cannot exhaust the stack.
-uint64_t countNodes(const qv::FileNode& root) {
-    uint64_t count = 0;
-    std::vector<const qv::FileNode*> stack{&root};
-    while (!stack.empty()) {
-        const qv::FileNode* n = stack.back();
-        stack.pop_back();
-        ++count;
-        for (const qv::FileNodePtr& c : n->children())
-            stack.push_back(c.get());
-    }
-    return count;
-}
-
-long peakRssKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss; // KiB on Linux
 }
 
 } // namespace
@@ -95,7 +57,7 @@ int main(int argc, char** argv) {
     }
     if (dir.empty() || (engineName != "bulk" && engineName != "enum"))
         return usage();
-    const std::string root = absolutePath(dir);
+    const std::string root = qv::bench::absolutePath(dir);
 
     std::unique_ptr<qv::ScanBackend> backend;
     if (engineName == "bulk") {
@@ -129,8 +91,8 @@ int main(int argc, char** argv) {
                      root.c_str());
 
     // The peak is taken with the whole tree alive and before the walk adds its stack.
-    long peak = peakRssKiB();
-    uint64_t nodes = countNodes(*result.root);
+    long peak = qv::bench::peakRssKiB();
+    uint64_t nodes = qv::bench::countNodes(*result.root);
     std::printf("nodes=%" PRIu64 " allocated=%" PRId64 " logical=%" PRId64 " seconds=%.3f peak_rss_kib=%ld\n",
                 nodes, result.root->allocatedSize(), result.root->logicalSize(), seconds, peak);
     std::fflush(stdout);

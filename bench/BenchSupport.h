@@ -1,0 +1,55 @@
+#pragma once
+
+// Small pieces the benchmark programs share.
+
+#include "model/FileNode.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::bench {
+
+// An absolute path without a trailing separator, bytes kept as given.
+inline std::string absolutePath(std::string path) {
+    if (path.empty() || path[0] != '/') {
+        std::vector<char> cwd(4096);
+        while (!::getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE)
+                return path;
+            cwd.resize(cwd.size() * 2);
+        }
+        std::string base = cwd.data();
+        path = base == "/" ? "/" + path : base + "/" + path;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Iterative, so a deep tree cannot exhaust the stack.
+inline uint64_t countNodes(const FileNode& root) {
+    uint64_t count = 0;
+    std::vector<const FileNode*> stack{&root};
+    while (!stack.empty()) {
+        const FileNode* n = stack.back();
+        stack.pop_back();
+        ++count;
+        for (const FileNodePtr& c : n->children())
+            stack.push_back(c.get());
+    }
+    return count;
+}
+
+// The process's peak resident set so far.
+inline long peakRssKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // KiB on Linux
+}
+
+} // namespace qv::bench
