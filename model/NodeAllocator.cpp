@@ -9,6 +9,18 @@
 
 namespace qv::NodeAllocator {
 
+#ifdef QV_NODES_MALLOC
+
+void* allocate(size_t size) {
+    return ::operator new(std::max<size_t>(size, 1));
+}
+
+void deallocate(void* block, size_t) {
+    ::operator delete(block);
+}
+
+#else
+
 namespace {
 
 constexpr size_t kGranule = 8;
@@ -237,5 +249,7 @@ void deallocate(void* block, size_t size) {
         pool.pushBatch(c, surplus);
     }
 }
+
+#endif
 
 } // namespace qv::NodeAllocator

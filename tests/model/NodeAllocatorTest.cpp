@@ -11,6 +11,12 @@
 namespace qv {
 namespace {
 
+// Tests of how the pool hands memory around; a build that routes nodes through the
+// general allocator has no pool to test.
+#define SKIP_WITHOUT_POOL()                                                                                  \
+    if (!NodeAllocator::kIsPooled)                                                                           \
+    GTEST_SKIP() << "nodes come from the general allocator in this build"
+
 TEST(NodeAllocator, BlocksOfEverySizeAreDistinctAndKeepTheirContents) {
     std::vector<std::pair<unsigned char*, size_t>> blocks;
     for (size_t size = 1; size <= NodeAllocator::kMaxPooledSize + 40; size += 7) {
@@ -29,6 +35,7 @@ TEST(NodeAllocator, BlocksOfEverySizeAreDistinctAndKeepTheirContents) {
 }
 
 TEST(NodeAllocator, FreedBlocksAreReusedForTheSameSize) {
+    SKIP_WITHOUT_POOL();
     void* a = NodeAllocator::allocate(72);
     NodeAllocator::deallocate(a, 72);
     EXPECT_EQ(NodeAllocator::allocate(70), a); // same 8-byte class
@@ -36,6 +43,7 @@ TEST(NodeAllocator, FreedBlocksAreReusedForTheSameSize) {
 }
 
 TEST(NodeAllocator, BlocksFreedByAThreadThatEndedServeOtherThreads) {
+    SKIP_WITHOUT_POOL();
     // A replaced tree is freed on a short-lived background thread; its memory must not
     // be stranded with that thread.
     constexpr size_t kSize = 200;
@@ -81,6 +89,7 @@ void PrintTo(const HandOverCase& c, std::ostream* os) {
 class NodeAllocatorHandOver : public ::testing::TestWithParam<HandOverCase> {};
 
 TEST_P(NodeAllocatorHandOver, MemoryFreedOnOneThreadServesTheNextThreadsThatAllocate) {
+    SKIP_WITHOUT_POOL();
     const HandOverCase& param = GetParam();
     constexpr size_t kSize = 120;
     constexpr int kCount = 20000;
@@ -149,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, NodeAllocatorHandOver,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NodeAllocator, ShortLivedThreadsCarryOnTheSameSlab) {
+    SKIP_WITHOUT_POOL();
     // Every scan starts on a thread of its own that makes a few nodes and ends; if each
     // such thread left the rest of its slab behind, memory would grow with every scan.
     // No node has this size, so at most a few blocks of it wait in the pool; after them
