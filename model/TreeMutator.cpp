@@ -8,6 +8,8 @@ void TreeMutator::remove(FileNode& node) {
     FileNodePtr parent = node.parent();
     if (!parent)
         return;
+    // The parent's entry may be the node's last owner; it must outlive its removal.
+    const FileNodePtr keep(&node);
     // Once the parent link is cleared the location could only be guessed from the name;
     // pin the real one first, so a row or cleanup entry still holding the node acts on
     // the right file.
