@@ -24,6 +24,8 @@ public:
             return;
         }
         length_ = uint8_t(extension.size());
+        if (extension.empty())
+            return; // memcpy from an empty view's null pointer is undefined
         const size_t low = std::min<size_t>(extension.size(), 8);
         std::memcpy(words_.data(), extension.data(), low);
         if (extension.size() > 8)
