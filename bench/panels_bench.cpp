@@ -17,7 +17,7 @@
 //
 // with B the larger of the two limits' ratios and J the figure with the cache folder.
 
-#include "BenchPath.h"
+#include "bench/BenchSupport.h"
 #include "BenchTiming.h"
 #include "model/BulkScanEngine.h"
 #include "model/CleanupListStore.h"

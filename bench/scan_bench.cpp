@@ -17,16 +17,14 @@
 // with N counted by walking the tree, S the wall time of the scan call and K the
 // process's peak resident set.
 
-#include "BenchPath.h"
+#include "bench/BenchSupport.h"
 #include "model/BulkScanEngine.h"
 #include "model/FileManagerScanEngine.h"
 #include "model/ScanEngine.h"
 #include "model/WorkerPool.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -43,26 +41,6 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] [--threads N] DIR\n");
     return 2;
-}
-
-// Iterative, so a deep tree cannot exhaust the stack.
-uint64_t countNodes(const qv::FileNode& root) {
-    uint64_t count = 0;
-    std::vector<const qv::FileNode*> stack{&root};
-    while (!stack.empty()) {
-        const qv::FileNode* n = stack.back();
-        stack.pop_back();
-        ++count;
-        for (const qv::FileNodePtr& c : n->children())
-            stack.push_back(c.get());
-    }
-    return count;
-}
-
-long peakRssKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss; // KiB on Linux
 }
 
 } // namespace
@@ -130,8 +108,8 @@ int main(int argc, char** argv) {
                      root.c_str());
 
     // The peak is taken with the whole tree alive and before the walk adds its stack.
-    long peak = peakRssKiB();
-    uint64_t nodes = countNodes(*result.root);
+    long peak = qv::bench::peakRssKiB();
+    uint64_t nodes = qv::bench::countNodes(*result.root);
     std::printf("nodes=%" PRIu64 " allocated=%" PRId64 " logical=%" PRId64 " seconds=%.3f peak_rss_kib=%ld\n",
                 nodes, result.root->allocatedSize(), result.root->logicalSize(), seconds, peak);
     std::fflush(stdout);

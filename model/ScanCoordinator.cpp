@@ -6,6 +6,7 @@
 #include "model/MapRootSink.h"
 #include "model/ScanEngine.h"
 #include "model/SidebarViewModel.h"
+#include "platform/HeapThresholds.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -68,6 +69,9 @@ ScanCoordinator::ScanCoordinator(SidebarViewModel& sidebar, MapRootSink& map, Cl
       backendFactory_(backendFactory ? std::move(backendFactory) : BackendFactory(makeScanBackend)),
       mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->owner = this;
+    // Every rescan frees one tree and builds the next; without this the heaps would grow
+    // a little with each.
+    pinHeapThresholds();
 }
 
 ScanCoordinator::~ScanCoordinator() {

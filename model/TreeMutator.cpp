@@ -35,6 +35,8 @@ void TreeMutator::remove(FileNode& node) {
     FileNodePtr parent = node.parent();
     if (!parent)
         return;
+    // The parent's entry may be the node's last owner; it must outlive its removal.
+    const FileNodePtr keep(&node);
     pinLocation(node);
     parent->removeChild(&node);
     subtractFromAncestors(parent, node.logicalSize(), node.sharesStorage() ? 0 : node.allocatedSize());
@@ -87,6 +89,7 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
         for (const FileNodePtr& child : folder.node->children())
             if (!folder.leaving.count(child.get()))
                 kept.push_back(child);
+        // The nodes leaving are held by `leaving` while their folder lets go of them.
         folder.node->adoptChildren(std::move(kept));
         subtractFromAncestors(folder.node, folder.logical, folder.allocated);
     }

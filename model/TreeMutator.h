@@ -13,7 +13,8 @@ public:
     // Removes `node` from its parent's children (by identity; the others keep their
     // order) and takes its logical size, and its allocated size unless it shares
     // storage, off every ancestor. The node keeps its fields and its children, and keeps
-    // resolving to the location it had. Does nothing for a node without a parent.
+    // resolving to the location it had; when the tree was its only owner, it is freed as
+    // the call returns. Does nothing for a node without a parent.
     static void remove(FileNode& node);
     // Removes every node as remove() does for one, in time linear in the nodes and the
     // children of their folders (one at a time costs a pass over the folder's children for

@@ -24,11 +24,10 @@ public:
             return;
         }
         length_ = uint8_t(extension.size());
+        if (extension.empty())
+            return; // memcpy from an empty view's null pointer is undefined
         const size_t low = std::min<size_t>(extension.size(), 8);
-        // A name without extension gives an empty view whose data may be null, which
-        // memcpy must not be handed even for no bytes.
-        if (low > 0)
-            std::memcpy(words_.data(), extension.data(), low);
+        std::memcpy(words_.data(), extension.data(), low);
         if (extension.size() > 8)
             std::memcpy(words_.data() + 1, extension.data() + 8, extension.size() - 8);
         words_[0] = lowerAscii(words_[0]);

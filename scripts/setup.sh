@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs what Quorvane needs on Debian 12, builds it, and then runs it or its tests.
 #   scripts/setup.sh run     install, build and start the application (needs a desktop session)
-#   scripts/setup.sh test    install, build and run every test
+#   scripts/setup.sh test    install, build and run every test, then run them again in
+#                            two checking builds: all of them under AddressSanitizer and
+#                            UndefinedBehaviorSanitizer (build-asan/, nodes from the
+#                            general allocator), and the model and platform tests under
+#                            ThreadSanitizer (build-tsan/); any finding fails the run
 #   scripts/setup.sh build   install and build only
 # Safe to run again: packages already present are not installed twice and the build
-# folder is reused.
+# folders are reused.
 set -euo pipefail
 
 mode=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${QV_BUILD_DIR:-$root/build}"
 
+# The sanitizers' runtimes (libasan, libubsan, libtsan) come with GCC's build-essential.
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
@@ -32,14 +37,51 @@ if [ ${#missing[@]} -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+launcher=() # a command that builds and test runs go through, if any
+
+configure_and_build() { # folder, then cmake options; targets after --target
+    local dir=$1
+    shift
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != --target ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift && targets=(--target "$@")
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+    # Building runs the test programs to list their tests.
+    "${launcher[@]}" cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+}
+
+run_tests() { # folder, then ctest options
+    local dir=$1
+    shift
+    (cd "$dir" && QT_QPA_PLATFORM=offscreen "${launcher[@]}" ctest --output-on-failure \
+        --parallel "$(nproc)" --timeout 600 "$@")
+}
+
+configure_and_build "$build"
 
 case "$mode" in
     build) ;;
     test)
-        cd "$build"
-        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+        run_tests "$build"
+
+        echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+        configure_and_build "$build-asan" -DQV_SANITIZE=address,undefined -DQV_NODES_MALLOC=ON \
+            -DQV_BUILD_BENCH=OFF
+        run_tests "$build-asan"
+
+        # GCC 12's ThreadSanitizer cannot map its shadow memory when the kernel spreads
+        # mappings over more than 28 bits of address; on such a kernel its programs run
+        # without address randomisation.
+        if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
+            launcher=(setarch "$(uname -m)" -R)
+        fi
+        echo "== ThreadSanitizer: model and platform tests"
+        configure_and_build "$build-tsan" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF \
+            --target test_model test_platform
+        run_tests "$build-tsan" -L '^(model|platform)$'
         ;;
     run)
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

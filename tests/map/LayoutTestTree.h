@@ -4,6 +4,7 @@
 // children, as a scan leaves them.
 
 #include "model/FileNode.h"
+#include "model/Saturating.h"
 
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ inline FileNodePtr file(std::string_view name, int64_t size, bool hidden = false
 inline FileNodePtr folder(std::string_view name, std::vector<FileNodePtr> children, bool hidden = false) {
     int64_t logical = 0, allocated = 0;
     for (const auto& c : children) {
-        logical += c->logicalSize();
-        allocated += c->allocatedSize();
+        logical = satAdd(logical, c->logicalSize());
+        allocated = satAdd(allocated, c->allocatedSize());
     }
     auto f = FileNode::create({.name = name,
                                .isDirectory = true,

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
 
 namespace qv {
 namespace {
+
+// Tests of how the pool hands memory around; a build that routes nodes through the
+// general allocator has no pool to test.
+#define SKIP_WITHOUT_POOL()                                                                                  \
+    if (!NodeAllocator::kIsPooled)                                                                           \
+    GTEST_SKIP() << "nodes come from the general allocator in this build"
 
 TEST(NodeAllocator, BlocksOfEverySizeAreDistinctAndKeepTheirContents) {
     std::vector<std::pair<unsigned char*, size_t>> blocks;
@@ -28,6 +35,7 @@ TEST(NodeAllocator, BlocksOfEverySizeAreDistinctAndKeepTheirContents) {
 }
 
 TEST(NodeAllocator, FreedBlocksAreReusedForTheSameSize) {
+    SKIP_WITHOUT_POOL();
     void* a = NodeAllocator::allocate(72);
     NodeAllocator::deallocate(a, 72);
     EXPECT_EQ(NodeAllocator::allocate(70), a); // same 8-byte class
@@ -35,6 +43,7 @@ TEST(NodeAllocator, FreedBlocksAreReusedForTheSameSize) {
 }
 
 TEST(NodeAllocator, BlocksFreedByAThreadThatEndedServeOtherThreads) {
+    SKIP_WITHOUT_POOL();
     // A replaced tree is freed on a short-lived background thread; its memory must not
     // be stranded with that thread.
     constexpr size_t kSize = 200;
@@ -61,6 +70,109 @@ TEST(NodeAllocator, BlocksFreedByAThreadThatEndedServeOtherThreads) {
         reused += freed.count(p);
     EXPECT_EQ(reused, again.size());
     for (void* p : again)
+        NodeAllocator::deallocate(p, kSize);
+}
+
+// A rescan: the old tree is freed on one thread while the new scan starts on a fresh
+// thread (which allocates a node or two) and runs on workers (which allocate the rest).
+// Whatever the first two threads do, the workers must get the freed memory back.
+struct HandOverCase {
+    const char* name;
+    bool freerStillRunning;  // the freeing thread has not ended when the workers allocate
+    bool scanThreadTakesOne; // a thread that stays alive allocated one block first
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NodeAllocatorHandOver : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(NodeAllocatorHandOver, MemoryFreedOnOneThreadServesTheNextThreadsThatAllocate) {
+    SKIP_WITHOUT_POOL();
+    const HandOverCase& param = GetParam();
+    constexpr size_t kSize = 120;
+    constexpr int kCount = 20000;
+
+    std::vector<void*> made;
+    std::thread maker([&] {
+        for (int i = 0; i < kCount; ++i)
+            made.push_back(NodeAllocator::allocate(kSize));
+    });
+    maker.join();
+
+    std::promise<void> freed, freerMayEnd;
+    std::thread freer([&] {
+        for (void* p : made)
+            NodeAllocator::deallocate(p, kSize);
+        freed.set_value();
+        if (param.freerStillRunning)
+            freerMayEnd.get_future().wait();
+    });
+    freed.get_future().wait();
+    if (!param.freerStillRunning)
+        freer.join();
+
+    void* taken = nullptr;
+    std::promise<void> tookOne, takerMayEnd;
+    std::thread taker;
+    if (param.scanThreadTakesOne) {
+        taker = std::thread([&] {
+            taken = NodeAllocator::allocate(kSize);
+            tookOne.set_value();
+            takerMayEnd.get_future().wait();
+            NodeAllocator::deallocate(taken, kSize);
+        });
+        tookOne.get_future().wait();
+    }
+
+    const std::set<void*> freedBlocks(made.begin(), made.end());
+    std::vector<void*> again;
+    std::thread worker([&] {
+        for (int i = 0; i < kCount; ++i)
+            again.push_back(NodeAllocator::allocate(kSize));
+    });
+    worker.join();
+    size_t reused = 0;
+    for (void* p : again)
+        reused += freedBlocks.count(p);
+    // Each of the other two threads may keep a bounded batch, never the whole tree.
+    EXPECT_GE(reused, size_t(kCount) * 9 / 10) << "of " << kCount << " freed blocks";
+
+    if (param.scanThreadTakesOne) {
+        takerMayEnd.set_value();
+        taker.join();
+    }
+    if (param.freerStillRunning) {
+        freerMayEnd.set_value();
+        freer.join();
+    }
+    for (void* p : again)
+        NodeAllocator::deallocate(p, kSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, NodeAllocatorHandOver,
+                         ::testing::Values(HandOverCase{"FreerRunningOn", true, false},
+                                           HandOverCase{"ScanThreadTookOne", false, true},
+                                           HandOverCase{"Both", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NodeAllocator, ShortLivedThreadsCarryOnTheSameSlab) {
+    SKIP_WITHOUT_POOL();
+    // Every scan starts on a thread of its own that makes a few nodes and ends; if each
+    // such thread left the rest of its slab behind, memory would grow with every scan.
+    // No node has this size, so at most a few blocks of it wait in the pool; after them
+    // the threads cut fresh blocks, and each should follow on from the one before.
+    constexpr size_t kSize = 24;
+    constexpr int kThreads = 200;
+    std::vector<void*> blocks;
+    for (int i = 0; i < kThreads; ++i)
+        std::thread([&] { blocks.push_back(NodeAllocator::allocate(kSize)); }).join();
+    int adjacent = 0;
+    for (size_t i = 1; i < blocks.size(); ++i)
+        adjacent += static_cast<char*>(blocks[i]) == static_cast<char*>(blocks[i - 1]) + kSize;
+    EXPECT_GE(adjacent, kThreads / 2);
+    for (void* p : blocks)
         NodeAllocator::deallocate(p, kSize);
 }
 

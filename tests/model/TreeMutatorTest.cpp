@@ -96,6 +96,18 @@ TEST(TreeMutator, ARemovedNodeKeepsResolvingToWhereItWas) {
     EXPECT_EQ(t.work->url(), "/home/me/Documents/Work");
 }
 
+TEST(TreeMutator, ANodeOnlyTheTreeHoldsIsReadBeforeItGoes) {
+    // The cleanup operations hand over the node itself; when the tree is its last owner,
+    // taking it out of its parent frees it.
+    FileNodePtr work = folder("Work", {file("shared.bin", 3000, 4096, true), file("notes.txt", 100, 4096)});
+    FileNodePtr root = folder("me", {work}, "/home/me");
+    TreeMutator::remove(*work->children()[0]);
+    ASSERT_EQ(work->childCount(), 1u);
+    EXPECT_EQ(work->children()[0]->name(), "notes.txt");
+    EXPECT_EQ(root->logicalSize(), 100);
+    EXPECT_EQ(root->allocatedSize(), 8192) << "a node that shares storage leaves its allocated size";
+}
+
 TEST(TreeMutator, SubtractionSaturatesInsteadOfOverflowing) {
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
     FileNodePtr child = file("c", 100, 100);

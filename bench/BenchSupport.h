@@ -1,10 +1,14 @@
 #pragma once
 
-// The folder a benchmark is pointed at, as the application would hold it.
+// Small pieces the benchmark programs share.
 
+#include "model/FileNode.h"
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,27 @@ inline std::string absolutePath(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+// Iterative, so a deep tree cannot exhaust the stack.
+inline uint64_t countNodes(const FileNode& root) {
+    uint64_t count = 0;
+    std::vector<const FileNode*> stack{&root};
+    while (!stack.empty()) {
+        const FileNode* n = stack.back();
+        stack.pop_back();
+        ++count;
+        for (const FileNodePtr& c : n->children())
+            stack.push_back(c.get());
+    }
+    return count;
+}
+
+// The process's peak resident set so far.
+inline long peakRssKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // KiB on Linux
 }
 
 } // namespace qv::bench
