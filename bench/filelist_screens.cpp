@@ -34,7 +34,7 @@ using namespace qv;
 
 namespace {
 
-struct Spec {
+struct Shot {
     std::string name;
     int64_t size;
     bool isDirectory = false;
@@ -45,7 +45,7 @@ struct Spec {
 };
 
 FileNodePtr makeTree() {
-    const std::vector<Spec> specs = {
+    const std::vector<Shot> shots = {
         {"Library", 41'000'000'000, true},
         {"Movies", 23'500'000'000, true},
         {"A folder with a very long name that goes on and on, far past the width of the name column "
@@ -67,7 +67,7 @@ FileNodePtr makeTree() {
     };
     std::vector<FileNodePtr> children;
     int64_t total = 0;
-    for (const Spec& s : specs) {
+    for (const Shot& s : shots) {
         FileNodePtr node = FileNode::create(
             {.name = s.name,
              .isDirectory = s.isDirectory,

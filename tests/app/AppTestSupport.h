@@ -53,7 +53,7 @@ private:
 
 // One item of a test tree, by its path under the root ("a/a1"). Folders are made for every
 // path that has items below it, or that ends in "/".
-struct ItemSpec {
+struct ItemShape {
     std::string path;
     int64_t size = 0; // logical and allocated, unless allocated is given
     int64_t allocated = -1;
@@ -64,24 +64,24 @@ struct ItemSpec {
 
 class TestTree {
 public:
-    TestTree(std::string rootPath, const std::vector<ItemSpec>& items) : rootPath_(std::move(rootPath)) {
-        std::map<std::string, const ItemSpec*> specs;
+    TestTree(std::string rootPath, const std::vector<ItemShape>& items) : rootPath_(std::move(rootPath)) {
+        std::map<std::string, const ItemShape*> shapes;
         std::set<std::string> folders{""};
-        for (const ItemSpec& item : items) {
+        for (const ItemShape& item : items) {
             std::string path = item.path;
             const bool isFolder = !path.empty() && path.back() == '/';
             if (isFolder)
                 path.pop_back();
-            specs[path] = &item;
+            shapes[path] = &item;
             if (isFolder)
                 folders.insert(path);
             for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
                 folders.insert(path.substr(0, at));
         }
         for (const std::string& f : folders)
-            if (!f.empty() && !specs.count(f))
-                specs[f] = nullptr;
-        root_ = build("", folders, specs);
+            if (!f.empty() && !shapes.count(f))
+                shapes[f] = nullptr;
+        root_ = build("", folders, shapes);
     }
 
     const FileNodePtr& root() const { return root_; }
@@ -91,16 +91,16 @@ public:
 
 private:
     FileNodePtr build(const std::string& path, const std::set<std::string>& folders,
-                      const std::map<std::string, const ItemSpec*>& specs) {
+                      const std::map<std::string, const ItemShape*>& shapes) {
         const std::string name = path.substr(path.rfind('/') + 1);
         const std::string rootName = rootPath_.substr(rootPath_.rfind('/') + 1);
-        const auto specIt = specs.find(path);
-        const ItemSpec* spec = specIt == specs.end() ? nullptr : specIt->second;
+        const auto shapeIt = shapes.find(path);
+        const ItemShape* shape = shapeIt == shapes.end() ? nullptr : shapeIt->second;
         const bool isFolder = folders.count(path) != 0;
         std::vector<FileNodePtr> children;
         int64_t logical = 0, allocated = 0;
         if (isFolder) {
-            for (const auto& [childPath, childSpec] : specs) {
+            for (const auto& [childPath, childShape] : shapes) {
                 const bool direct = path.empty()
                                         ? childPath.find('/') == std::string::npos && !childPath.empty()
                                         : childPath.size() > path.size() + 1 &&
@@ -108,24 +108,24 @@ private:
                                               childPath.find('/', path.size() + 1) == std::string::npos;
                 if (!direct)
                     continue;
-                FileNodePtr child = build(childPath, folders, specs);
+                FileNodePtr child = build(childPath, folders, shapes);
                 logical += child->logicalSize();
                 allocated += child->allocatedSize();
                 children.push_back(child);
             }
-        } else if (spec) {
-            logical = spec->size;
-            allocated = spec->allocated >= 0 ? spec->allocated : spec->size;
+        } else if (shape) {
+            logical = shape->size;
+            allocated = shape->allocated >= 0 ? shape->allocated : shape->size;
         }
         FileNodePtr node =
             FileNode::create({.name = path.empty() ? std::string_view(rootName) : std::string_view(name),
                               .isDirectory = isFolder,
                               .logicalSize = logical,
                               .allocatedSize = allocated,
-                              .cloudStatus = spec ? spec->cloud : CloudStatus::notApplicable,
-                              .isHidden = spec && spec->hidden,
+                              .cloudStatus = shape ? shape->cloud : CloudStatus::notApplicable,
+                              .isHidden = shape && shape->hidden,
                               .cachedUrl = path.empty() ? std::string_view(rootPath_) : std::string_view()});
-        if (spec && spec->sharesStorage)
+        if (shape && shape->sharesStorage)
             node->setSharesStorage(true);
         if (isFolder)
             node->adoptChildren(std::move(children));

@@ -22,13 +22,13 @@ namespace qv {
 namespace {
 
 using test::FakeFileOperations;
-using test::ItemSpec;
+using test::ItemShape;
 using test::TestTree;
 
 constexpr int64_t kMiB = 1024 * 1024;
 constexpr int64_t kGiB = 1024 * kMiB;
 
-std::vector<ItemSpec> fixtureItems() {
+std::vector<ItemShape> fixtureItems() {
     return {
         {.path = "a/a1", .size = 1 * kMiB},
         {.path = "a/a2", .size = 2 * kMiB},

@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-using test::ItemSpec;
+using test::ItemShape;
 using test::TestTree;
 
 const QString kSharedOnly = QStringLiteral("None of these items free space on their own. Each one holds the "

@@ -184,7 +184,7 @@ TEST_F(ContentViewTest, NamesAreShownAsTheyAreNeverAsMarkup) {
 }
 
 TEST_F(ContentViewTest, AnAlertOfThousandsOfFailuresKeepsThemInAScrollingBox) {
-    std::vector<test::ItemSpec> items;
+    std::vector<test::ItemShape> items;
     for (int i = 0; i < 3000; ++i)
         items.push_back({.path = "f" + std::to_string(i), .size = 1});
     TestTree many("/many", items);

@@ -17,7 +17,7 @@
 
 namespace qv::test {
 
-struct NodeSpec {
+struct NodeShape {
     std::string name;
     int64_t allocatedSize = 0;
     bool isDirectory = false;
@@ -29,31 +29,31 @@ struct NodeSpec {
     std::optional<int64_t> logicalSize = std::nullopt;
 };
 
-inline FileNodePtr makeNode(const NodeSpec& spec) {
+inline FileNodePtr makeNode(const NodeShape& shape) {
     FileNodePtr node = FileNode::create({
-        .name = spec.name,
-        .isDirectory = spec.isDirectory,
-        .logicalSize = spec.logicalSize.value_or(spec.allocatedSize),
-        .allocatedSize = spec.allocatedSize,
-        .cloudStatus = spec.cloudStatus,
-        .isHidden = spec.isHidden,
-        .isRestricted = spec.isRestricted,
-        .modificationDate = spec.modificationDate,
+        .name = shape.name,
+        .isDirectory = shape.isDirectory,
+        .logicalSize = shape.logicalSize.value_or(shape.allocatedSize),
+        .allocatedSize = shape.allocatedSize,
+        .cloudStatus = shape.cloudStatus,
+        .isHidden = shape.isHidden,
+        .isRestricted = shape.isRestricted,
+        .modificationDate = shape.modificationDate,
     });
-    node->setSharesStorage(spec.sharesStorage);
+    node->setSharesStorage(shape.sharesStorage);
     return node;
 }
 
 // A folder at `location` (raw path) holding `children`; its allocated size is theirs summed
 // unless `allocatedSize` is given.
-inline FileNodePtr makeFolder(const std::vector<NodeSpec>& children,
+inline FileNodePtr makeFolder(const std::vector<NodeShape>& children,
                               std::optional<int64_t> allocatedSize = {},
                               std::string_view location = "/fixture/folder") {
     std::vector<FileNodePtr> nodes;
     int64_t sum = 0;
-    for (const NodeSpec& spec : children) {
-        nodes.push_back(makeNode(spec));
-        sum += spec.allocatedSize;
+    for (const NodeShape& shape : children) {
+        nodes.push_back(makeNode(shape));
+        sum += shape.allocatedSize;
     }
     const std::string_view name = location.substr(location.rfind('/') + 1);
     FileNodePtr folder = FileNode::create({

@@ -17,7 +17,7 @@ constexpr int64_t kGiB = 1073741824;
 
 struct GroupingCase {
     const char* what;
-    std::vector<test::NodeSpec> children;
+    std::vector<test::NodeShape> children;
     std::optional<int64_t> folderSize;
     double threshold;
     bool groupHidden;
