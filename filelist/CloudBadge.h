@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filelist/SymbolIcons.h"
+#include "map/Symbols.h"
 #include "model/FileNode.h"
 
 #include <QString>

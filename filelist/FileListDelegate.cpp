@@ -6,7 +6,7 @@
 #include "filelist/FileListTableModel.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "filelist/SymbolIcons.h"
+#include "map/Symbols.h"
 
 #include <QApplication>
 #include <QPainter>

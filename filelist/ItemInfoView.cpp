@@ -4,7 +4,7 @@
 #include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "filelist/SymbolIcons.h"
+#include "map/Symbols.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "filelist/SymbolIcons.h"
+#include "map/Symbols.h"
 #include "platform/qt/FileRevealer.h"
 
 #include <QEvent>

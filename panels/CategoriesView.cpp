@@ -52,28 +52,28 @@ QString displayName(FileCategory category) {
     return QObject::tr("Other");
 }
 
-PanelSymbol symbolName(FileCategory category) {
+Symbol symbolName(FileCategory category) {
     switch (category) {
     case FileCategory::applications:
-        return PanelSymbol::appBadge;
+        return Symbol::appBadge;
     case FileCategory::photos:
-        return PanelSymbol::photo;
+        return Symbol::photo;
     case FileCategory::videos:
-        return PanelSymbol::film;
+        return Symbol::film;
     case FileCategory::audio:
-        return PanelSymbol::musicNote;
+        return Symbol::musicNote;
     case FileCategory::documents:
-        return PanelSymbol::docText;
+        return Symbol::docText;
     case FileCategory::archives:
-        return PanelSymbol::shippingBox;
+        return Symbol::shippingBox;
     case FileCategory::developer:
-        return PanelSymbol::hammer;
+        return Symbol::hammer;
     case FileCategory::system:
-        return PanelSymbol::gearshape2;
+        return Symbol::gearshape2;
     case FileCategory::other:
-        return PanelSymbol::questionFolder;
+        return Symbol::questionFolder;
     }
-    return PanelSymbol::questionFolder;
+    return Symbol::questionFolder;
 }
 
 // The desktop's standard named colours, as the other platform's toolkit defines them.
@@ -199,8 +199,8 @@ private:
                        const CategoriesViewModel::Summary& summary, const QColor& text) const {
         QRect row = option.rect.adjusted(0, 2, -4, -2);
         const QColor tint = color(summary.category);
-        paintPanelSymbol(painter, symbolName(summary.category),
-                         QRectF(row.left() + 2, row.center().y() - 8, 16, 16), tint);
+        paintSymbol(painter, symbolName(summary.category),
+                    QRectF(row.left() + 2, row.center().y() - 8, 16, 16), tint);
         int x = row.left() + 20 + 8;
 
         const QString sizeText = byteCountText(summary.totalBytes);
@@ -273,8 +273,7 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
       settingsStore_(settingsStore), callbacks_(std::move(callbacks)) {
     pages_ = makeStatePages(this);
 
-    emptyState_ =
-        makeEmptyState(PanelSymbol::grid2x2, tr("Scan a source to see its storage by category"), pages_);
+    emptyState_ = makeEmptyState(Symbol::grid2x2, tr("Scan a source to see its storage by category"), pages_);
     pages_->addWidget(emptyState_);
 
     content_ = new QWidget(pages_);

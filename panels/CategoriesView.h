@@ -2,9 +2,9 @@
 
 #include "filelist/CleanupRules.h"
 #include "filelist/FileRowActions.h"
+#include "map/Symbols.h"
 #include "panels/CategoriesViewModel.h"
 #include "panels/FileCategory.h"
-#include "panels/PanelSymbols.h"
 
 #include <QColor>
 #include <QPointer>
@@ -29,7 +29,7 @@ class SettingsStore;
 
 // How a category is shown: its name, its symbol and its colour.
 QString displayName(FileCategory category);
-PanelSymbol symbolName(FileCategory category);
+Symbol symbolName(FileCategory category);
 QColor color(FileCategory category);
 
 // The "Categories" panel: a stacked bar of the categories' shares and the categorised total,

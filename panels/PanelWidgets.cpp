@@ -87,25 +87,23 @@ namespace {
 // A symbol drawn in the secondary colour of the current palette.
 class SymbolView : public QWidget {
 public:
-    SymbolView(PanelSymbol symbol, int size, QWidget* parent) : QWidget(parent), symbol_(symbol) {
+    SymbolView(Symbol symbol, int size, QWidget* parent) : QWidget(parent), symbol_(symbol) {
         setFixedSize(size, size);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintPanelSymbol(painter, symbol_, QRectF(rect()),
-                         secondaryTextColor(palette(), QPalette::WindowText));
+        paintSymbol(painter, symbol_, QRectF(rect()), secondaryTextColor(palette(), QPalette::WindowText));
     }
 
 private:
-    PanelSymbol symbol_;
+    Symbol symbol_;
 };
 
 } // namespace
 
-QWidget* makeEmptyState(PanelSymbol symbol, const QString& text, QWidget* parent, QWidget* extra,
-                        int spacing) {
+QWidget* makeEmptyState(Symbol symbol, const QString& text, QWidget* parent, QWidget* extra, int spacing) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(spacing);

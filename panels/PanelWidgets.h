@@ -3,8 +3,8 @@
 // Small pieces the three panels share: the thin strips above their lists, dividers, the
 // caption font and the information sheet they open from a row's menu.
 
+#include "map/Symbols.h"
 #include "model/FileNode.h"
-#include "panels/PanelSymbols.h"
 
 #include <QFont>
 #include <QPointer>
@@ -42,7 +42,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent);
 
 // A panel's empty state: a large symbol over a line of text, both in the secondary colour,
 // centred in all the space there is. `extra`, when given, goes below them (a button).
-QWidget* makeEmptyState(PanelSymbol symbol, const QString& text, QWidget* parent, QWidget* extra = nullptr,
+QWidget* makeEmptyState(Symbol symbol, const QString& text, QWidget* parent, QWidget* extra = nullptr,
                         int spacing = 8);
 
 // Opens the information sheet of `node`, window-modal over `parent`, in place of `open`

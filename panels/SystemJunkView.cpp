@@ -6,14 +6,13 @@
 #include "filelist/ItemInfoView.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "filelist/SymbolIcons.h"
+#include "map/Symbols.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "panels/CleanupClickRules.h"
 #include "panels/ClickReportingView.h"
 #include "panels/JunkTreeModel.h"
 #include "panels/PanelRowDelegate.h"
-#include "panels/PanelSymbols.h"
 #include "panels/PanelWidgets.h"
 #include "panels/SharedPreviewPanel.h"
 
@@ -164,9 +163,8 @@ protected:
         painter.setPen(color);
         painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
         if (isActive_)
-            paintPanelSymbol(painter, isAscending_ ? PanelSymbol::chevronUp : PanelSymbol::chevronDown,
-                             QRectF(x + textWidth + gap, (height() - chevron) / 2.0, chevron, chevron),
-                             color);
+            paintSymbol(painter, isAscending_ ? Symbol::chevronUp : Symbol::chevronDown,
+                        QRectF(x + textWidth + gap, (height() - chevron) / 2.0, chevron, chevron), color);
     }
 
 private:
@@ -358,15 +356,15 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
 
     QPushButton* scan = nullptr;
     if (callbacks_.onScanStartupDisk) {
-        scan = new QPushButton(panelSymbolIcon(PanelSymbol::sparkles, palette().color(QPalette::ButtonText)),
+        scan = new QPushButton(symbolIcon(Symbol::sparkles, palette().color(QPalette::ButtonText)),
                                tr("Scan Startup Disk for Junk"));
         scan->setDefault(true);
         connect(scan, &QPushButton::clicked, this, [this] { callbacks_.onScanStartupDisk(); });
     }
-    placeholder_ = makeEmptyState(PanelSymbol::sparkles,
-                                  tr("System Junk is only available for the startup disk"), pages_, scan, 10);
+    placeholder_ = makeEmptyState(Symbol::sparkles, tr("System Junk is only available for the startup disk"),
+                                  pages_, scan, 10);
     pages_->addWidget(placeholder_);
-    emptyState_ = makeEmptyState(PanelSymbol::checkmarkCircle, tr("No system junk found"), pages_);
+    emptyState_ = makeEmptyState(Symbol::checkmarkCircle, tr("No system junk found"), pages_);
     pages_->addWidget(emptyState_);
 
     list_ = new QWidget(pages_);
@@ -380,7 +378,7 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
     summaryLayout->setContentsMargins(14, 10, 14, 10);
     summaryLayout->setSpacing(10);
     auto* sparkles = new QLabel(summaryBar);
-    sparkles->setPixmap(panelSymbolIcon(PanelSymbol::sparkles, kOrange).pixmap(16, 16));
+    sparkles->setPixmap(symbolIcon(Symbol::sparkles, kOrange).pixmap(16, 16));
     summaryLayout->addWidget(sparkles);
     summary_ = new QLabel(summaryBar);
     summary_->setTextFormat(Qt::RichText);

@@ -1,11 +1,11 @@
 #include "shell/DriveGalleryView.h"
 
+#include "map/Symbols.h"
 #include "model/FavoritesStore.h"
 #include "model/SidebarViewModel.h"
 #include "shell/AdaptiveGridWidget.h"
 #include "shell/GalleryCards.h"
 #include "shell/GalleryContent.h"
-#include "shell/ShellSymbols.h"
 #include "shell/ToneLabel.h"
 
 #include <QEvent>
@@ -25,7 +25,7 @@ constexpr int kSectionSpacing = 24;
 // The junk button's sparkles follow the button's text colour across palette changes.
 class SymbolButton : public QPushButton {
 public:
-    SymbolButton(ShellSymbol symbol, const QString& text, QWidget* parent)
+    SymbolButton(Symbol symbol, const QString& text, QWidget* parent)
         : QPushButton(text, parent), symbol_(symbol) {
         applyIcon();
     }
@@ -38,9 +38,11 @@ protected:
     }
 
 private:
-    void applyIcon() { setIcon(shellSymbolIcon(symbol_, palette().color(QPalette::ButtonText))); }
+    void applyIcon() {
+        setIcon(symbolIcon(symbol_, palette().color(QPalette::ButtonText), kButtonSymbolSizes));
+    }
 
-    ShellSymbol symbol_;
+    Symbol symbol_;
 };
 
 } // namespace
@@ -90,7 +92,7 @@ DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<vo
     layout->addWidget(volumeGrid_);
 
     if (onScanStartupJunk_) {
-        junkButton_ = new SymbolButton(ShellSymbol::sparkles, tr("Scan Startup Disk for Junk"), column);
+        junkButton_ = new SymbolButton(Symbol::sparklesSlim, tr("Scan Startup Disk for Junk"), column);
         junkButton_->setObjectName(QStringLiteral("scanStartupJunkButton"));
         junkButton_->setMinimumHeight(junkButton_->sizeHint().height() + 6);
         connect(junkButton_, &QPushButton::clicked, this, [this] { onScanStartupJunk_(); });

@@ -73,7 +73,7 @@ FullDiskAccessOnboardingView::FullDiskAccessOnboardingView(std::function<void()>
     layout->setContentsMargins(36, 36, 36, 36);
     layout->setSpacing(24);
 
-    addSheetSymbol(layout, ShellSymbol::lockShield, Accent::blue, this);
+    addSheetSymbol(layout, Symbol::lockShield, Accent::blue, this);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
@@ -99,7 +99,7 @@ FullDiskAccessOnboardingView::FullDiskAccessOnboardingView(std::function<void()>
              "always "
              "readable."),
           tr("Scans proceed regardless — restricted paths are counted in Inaccessible Space.")})
-        rows->addWidget(symbolTextRow(ShellSymbol::checkmarkCircle, Accent::green, text, reassurance));
+        rows->addWidget(symbolTextRow(Symbol::checkmarkCircleFill, Accent::green, text, reassurance));
     layout->addWidget(reassurance, 0, Qt::AlignHCenter);
 
     auto* buttons = new QVBoxLayout;

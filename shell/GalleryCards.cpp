@@ -1,9 +1,9 @@
 #include "shell/GalleryCards.h"
 
 #include "map/SizeText.h"
+#include "map/Symbols.h"
 #include "shell/GalleryContent.h"
 #include "shell/ShellStyle.h"
-#include "shell/ShellSymbols.h"
 #include "shell/SourceIcons.h"
 
 #include <QCoreApplication>
@@ -280,9 +280,9 @@ void paintUsageRing(QPainter& painter, const QRectF& frame, const std::optional<
         painter.drawArc(frame, 90 * 16, span);
     }
 
-    paintShellSymbol(painter, isNetwork ? ShellSymbol::network : ShellSymbol::internalDrive,
-                     QRectF(frame.center() - QPointF(14, 14), QSizeF(28, 28)),
-                     toneColor(palette, Tone::secondary));
+    paintSymbol(painter, isNetwork ? Symbol::network : Symbol::internalDrive,
+                QRectF(frame.center() - QPointF(14, 14), QSizeF(28, 28)),
+                toneColor(palette, Tone::secondary));
     painter.restore();
 }
 

@@ -45,7 +45,7 @@ MoveToApplicationsView::MoveToApplicationsView(InstallLocation location,
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(24);
 
-    addSheetSymbol(layout, ShellSymbol::arrowDownApp, Accent::orange, this);
+    addSheetSymbol(layout, Symbol::arrowDownApp, Accent::orange, this);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
@@ -64,11 +64,10 @@ MoveToApplicationsView::MoveToApplicationsView(InstallLocation location,
     auto* rows = new QVBoxLayout(steps);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    const std::pair<ShellSymbol, QString> texts[] = {
-        {ShellSymbol::circledOne,
-         tr("Drag Quorvane onto the Applications shortcut, then eject the disk image.")},
-        {ShellSymbol::circledTwo, tr("Open it from your Applications folder.")},
-        {ShellSymbol::circledThree, tr("Grant Full Disk Access once — from there it sticks.")},
+    const std::pair<Symbol, QString> texts[] = {
+        {Symbol::circledOne, tr("Drag Quorvane onto the Applications shortcut, then eject the disk image.")},
+        {Symbol::circledTwo, tr("Open it from your Applications folder.")},
+        {Symbol::circledThree, tr("Grant Full Disk Access once — from there it sticks.")},
     };
     for (const auto& [symbol, step] : texts)
         rows->addWidget(symbolTextRow(symbol, std::nullopt, step, steps));

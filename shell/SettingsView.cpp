@@ -346,7 +346,7 @@ QWidget* SettingsView::resetBox() {
 QWidget* SettingsView::supportBox() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new SymbolLabel(ShellSymbol::cupAndSaucer, Accent::orange, 20, this), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolLabel(Symbol::cupAndSaucer, Accent::orange, 20, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new QLabel(tr("Quorvane is donationware"), this));

@@ -39,7 +39,7 @@ void StartupSheet::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void addSheetSymbol(QBoxLayout* layout, ShellSymbol symbol, Accent accent, QWidget* owner) {
+void addSheetSymbol(QBoxLayout* layout, Symbol symbol, Accent accent, QWidget* owner) {
     layout->addWidget(new SymbolLabel(symbol, accent, kSheetSymbolSize, owner), 0, Qt::AlignHCenter);
 }
 
@@ -50,8 +50,7 @@ void addSheetTitle(QBoxLayout* layout, const QString& title, QWidget* owner) {
     layout->addWidget(label, 0, Qt::AlignHCenter);
 }
 
-QWidget* symbolTextRow(ShellSymbol symbol, std::optional<Accent> accent, const QString& text,
-                       QWidget* owner) {
+QWidget* symbolTextRow(Symbol symbol, std::optional<Accent> accent, const QString& text, QWidget* owner) {
     auto* row = new QWidget(owner);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

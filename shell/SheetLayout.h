@@ -1,7 +1,7 @@
 #pragma once
 
+#include "map/Symbols.h"
 #include "shell/ShellStyle.h"
-#include "shell/ShellSymbols.h"
 
 #include <QDialog>
 #include <QString>
@@ -31,10 +31,10 @@ protected:
 // Parts the two start-up sheets share: a large symbol on top, a centred two-line title, a
 // centred explanation, and rows of a small symbol beside a wrapped text.
 
-void addSheetSymbol(QBoxLayout* layout, ShellSymbol symbol, Accent accent, QWidget* owner);
+void addSheetSymbol(QBoxLayout* layout, Symbol symbol, Accent accent, QWidget* owner);
 void addSheetTitle(QBoxLayout* layout, const QString& title, QWidget* owner);
 
 // A row of `symbol` and `text`, both in `accent` or, without one, the text colour.
-QWidget* symbolTextRow(ShellSymbol symbol, std::optional<Accent> accent, const QString& text, QWidget* owner);
+QWidget* symbolTextRow(Symbol symbol, std::optional<Accent> accent, const QString& text, QWidget* owner);
 
 } // namespace qv

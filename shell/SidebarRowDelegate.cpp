@@ -1,7 +1,7 @@
 #include "shell/SidebarRowDelegate.h"
 
+#include "map/Symbols.h"
 #include "shell/ShellStyle.h"
-#include "shell/ShellSymbols.h"
 #include "shell/SidebarItemModel.h"
 
 #include <QApplication>
@@ -126,8 +126,8 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (statusKind == SourceStatusLine::Kind::restricted) {
         statusColor = selected ? primary : accentColor(palette, Accent::orange);
         const int mark = caption.height() - 2;
-        paintShellSymbol(*painter, ShellSymbol::warningTriangle,
-                         QRectF(statusRect.left(), statusRect.top() + 1, mark, mark), statusColor);
+        paintSymbol(*painter, Symbol::warningTriangle,
+                    QRectF(statusRect.left(), statusRect.top() + 1, mark, mark), statusColor);
         statusRect.setLeft(statusRect.left() + mark + 4);
     }
     drawLine(painter, statusRect, status, captionFont, statusColor);

@@ -1,9 +1,9 @@
 #include "shell/SidebarView.h"
 
+#include "map/Symbols.h"
 #include "model/SidebarViewModel.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/ShellStyle.h"
-#include "shell/ShellSymbols.h"
 #include "shell/SidebarItemModel.h"
 #include "shell/SidebarRowDelegate.h"
 
@@ -118,7 +118,7 @@ SidebarView::SidebarView(SidebarViewModel* viewModel, std::function<void(const Q
     bar->setContentsMargins(8, 8, 8, 8);
     addButton_->setObjectName(QStringLiteral("addFavoriteButton"));
     addButton_->setText(tr("Add Favorite Folder"));
-    addButton_->setIcon(shellSymbolIcon(ShellSymbol::plus, palette().color(QPalette::ButtonText)));
+    addButton_->setIcon(symbolIcon(Symbol::plus, palette().color(QPalette::ButtonText), kButtonSymbolSizes));
     addButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addButton_->setAutoRaise(true);
     bar->addWidget(addButton_);

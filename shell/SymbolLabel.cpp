@@ -4,7 +4,7 @@
 
 namespace qv {
 
-SymbolLabel::SymbolLabel(ShellSymbol symbol, std::optional<Accent> accent, int size, QWidget* parent)
+SymbolLabel::SymbolLabel(Symbol symbol, std::optional<Accent> accent, int size, QWidget* parent)
     : QLabel(parent), symbol_(symbol), accent_(accent), size_(size) {
     setFixedSize(size, size);
     apply();
@@ -18,7 +18,7 @@ void SymbolLabel::changeEvent(QEvent* event) {
 
 void SymbolLabel::apply() {
     const QColor color = accent_ ? accentColor(palette(), *accent_) : toneColor(palette(), Tone::primary);
-    setPixmap(shellSymbolPixmap(symbol_, size_, color, devicePixelRatioF()));
+    setPixmap(symbolPixmap(symbol_, size_, color, devicePixelRatioF()));
 }
 
 } // namespace qv

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "map/Symbols.h"
 #include "shell/ShellStyle.h"
-#include "shell/ShellSymbols.h"
 
 #include <QLabel>
 
@@ -15,7 +15,7 @@ class SymbolLabel : public QLabel {
     Q_OBJECT
 
 public:
-    SymbolLabel(ShellSymbol symbol, std::optional<Accent> accent, int size, QWidget* parent = nullptr);
+    SymbolLabel(Symbol symbol, std::optional<Accent> accent, int size, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -23,7 +23,7 @@ protected:
 private:
     void apply();
 
-    ShellSymbol symbol_;
+    Symbol symbol_;
     std::optional<Accent> accent_;
     int size_;
 };
