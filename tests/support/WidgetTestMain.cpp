@@ -1,3 +1,5 @@
+// The main of the test executables whose tests make widgets: one QApplication for them all.
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
