@@ -1,12 +1,13 @@
 #include "filelist/RowPresentation.h"
 
+#include "map/Symbols.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QTextDocument>
 
 #include <cmath>
@@ -93,47 +94,38 @@ QMimeType mimeTypeForExtension(const QString& extension) {
 // Our own icons for desktops without an icon theme: a folder, and a page whose band tells
 // the broad kind of content.
 QIcon drawnIcon(bool isFolder, const QColor& band) {
-    QIcon icon;
-    for (int size : {16, 32, 64}) {
-        for (qreal ratio : {1.0, 2.0}) {
-            QPixmap pixmap(int(size * ratio), int(size * ratio));
-            pixmap.setDevicePixelRatio(ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(size / 16.0, size / 16.0);
-            if (isFolder) {
-                QPainterPath back;
-                back.addRoundedRect(QRectF(1, 2.5, 6.5, 4), 1, 1);
-                p.fillPath(back, QColor(0x4a, 0x90, 0xd9));
-                QPainterPath front;
-                front.addRoundedRect(QRectF(1, 4, 14, 9.5), 1.2, 1.2);
-                p.fillPath(front, QColor(0x6c, 0xb0, 0xf0));
-                p.setPen(QPen(QColor(0x3a, 0x7c, 0xc4), 0.6));
-                p.drawPath(front);
-            } else {
-                QPainterPath page;
-                page.moveTo(3, 1);
-                page.lineTo(9.8, 1);
-                page.lineTo(13, 4.2);
-                page.lineTo(13, 15);
-                page.lineTo(3, 15);
-                page.closeSubpath();
-                p.fillPath(page, QColor(0xfa, 0xfa, 0xfa));
-                p.fillRect(QRectF(3, 10, 10, 3), band);
-                p.setPen(QPen(QColor(0x8a, 0x8a, 0x8a), 0.6));
-                p.drawPath(page);
-                QPainterPath fold;
-                fold.moveTo(9.8, 1);
-                fold.lineTo(9.8, 4.2);
-                fold.lineTo(13, 4.2);
-                p.drawPath(fold);
-            }
-            p.end();
-            icon.addPixmap(pixmap);
+    static constexpr int kSizes[] = {16, 32, 64};
+    return paintedIcon(kSizes, 1, [&](QPainter& p, const QRectF& square) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(square.width() / 16.0, square.height() / 16.0);
+        if (isFolder) {
+            QPainterPath back;
+            back.addRoundedRect(QRectF(1, 2.5, 6.5, 4), 1, 1);
+            p.fillPath(back, QColor(0x4a, 0x90, 0xd9));
+            QPainterPath front;
+            front.addRoundedRect(QRectF(1, 4, 14, 9.5), 1.2, 1.2);
+            p.fillPath(front, QColor(0x6c, 0xb0, 0xf0));
+            p.setPen(QPen(QColor(0x3a, 0x7c, 0xc4), 0.6));
+            p.drawPath(front);
+        } else {
+            QPainterPath page;
+            page.moveTo(3, 1);
+            page.lineTo(9.8, 1);
+            page.lineTo(13, 4.2);
+            page.lineTo(13, 15);
+            page.lineTo(3, 15);
+            page.closeSubpath();
+            p.fillPath(page, QColor(0xfa, 0xfa, 0xfa));
+            p.fillRect(QRectF(3, 10, 10, 3), band);
+            p.setPen(QPen(QColor(0x8a, 0x8a, 0x8a), 0.6));
+            p.drawPath(page);
+            QPainterPath fold;
+            fold.moveTo(9.8, 1);
+            fold.lineTo(9.8, 4.2);
+            fold.lineTo(13, 4.2);
+            p.drawPath(fold);
         }
-    }
-    return icon;
+    });
 }
 
 QColor bandFor(const QMimeType& type) {

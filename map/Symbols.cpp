@@ -428,27 +428,38 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& rect, const QCo
     painter.restore();
 }
 
-QPixmap symbolPixmap(Symbol symbol, int size, const QColor& color, qreal devicePixelRatio) {
-    // Rounded up, so that the pixmap covers the whole square at any ratio.
+QPixmap paintedPixmap(int size, qreal devicePixelRatio, const IconPainter& paint) {
     const int pixels = int(std::ceil(size * devicePixelRatio));
     QPixmap pixmap(pixels, pixels);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintSymbol(painter, symbol, QRectF(0, 0, size, size), color);
+    paint(painter, QRectF(0, 0, size, size));
     painter.end();
     return pixmap;
 }
 
-QIcon symbolIcon(Symbol symbol, const QColor& color, std::span<const int> sizes, qreal devicePixelRatio) {
+QIcon paintedIcon(std::span<const int> sizes, qreal devicePixelRatio, const IconPainter& paint) {
     QIcon icon;
     for (int size : sizes) {
-        icon.addPixmap(symbolPixmap(symbol, size, color, devicePixelRatio));
+        icon.addPixmap(paintedPixmap(size, devicePixelRatio, paint));
         for (qreal ratio : {1.0, 2.0})
             if (ratio != devicePixelRatio)
-                icon.addPixmap(symbolPixmap(symbol, size, color, ratio));
+                icon.addPixmap(paintedPixmap(size, ratio, paint));
     }
     return icon;
+}
+
+QPixmap symbolPixmap(Symbol symbol, int size, const QColor& color, qreal devicePixelRatio) {
+    return paintedPixmap(size, devicePixelRatio, [&](QPainter& painter, const QRectF& rect) {
+        paintSymbol(painter, symbol, rect, color);
+    });
+}
+
+QIcon symbolIcon(Symbol symbol, const QColor& color, std::span<const int> sizes, qreal devicePixelRatio) {
+    return paintedIcon(sizes, devicePixelRatio, [&](QPainter& painter, const QRectF& rect) {
+        paintSymbol(painter, symbol, rect, color);
+    });
 }
 
 QIcon symbolIcon(Symbol symbol, const QColor& color, int size, qreal devicePixelRatio) {

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QRectF>
 
+#include <functional>
 #include <span>
 
 class QPainter;
@@ -74,5 +75,19 @@ QIcon symbolIcon(Symbol symbol, const QColor& color, std::span<const int> sizes,
 
 // The same at one size.
 QIcon symbolIcon(Symbol symbol, const QColor& color, int size = 16, qreal devicePixelRatio = 1);
+
+// The pixmaps and icons of any drawing of our own, the symbols' and others' (the rows' file
+// and folder icons for desktops without a theme).
+
+// Draws into a square of `rect`'s size at the origin, on a fresh painter.
+using IconPainter = std::function<void(QPainter& painter, const QRectF& rect)>;
+
+// A drawing of `paint` at `size` device-independent pixels for the given pixel ratio; the
+// pixmap's side is rounded up, so that it covers the whole square at any ratio.
+QPixmap paintedPixmap(int size, qreal devicePixelRatio, const IconPainter& paint);
+
+// An icon of `paint`'s drawings at each of `sizes`, for the given pixel ratio and, where the
+// screens' ratios differ, for 1 and 2 as well.
+QIcon paintedIcon(std::span<const int> sizes, qreal devicePixelRatio, const IconPainter& paint);
 
 } // namespace qv
