@@ -23,3 +23,16 @@ median() {
 
 # Seconds since the epoch, with nanoseconds.
 now() { date +%s.%N; }
+
+# The number after KEY= in a result line such as scan_bench's last one.
+result_value() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+
+# Runs a command with its output thrown away and prints how many seconds it took; fails
+# as the command does.
+seconds_of() {
+    local t0 t1
+    t0=$(now)
+    "$@" >/dev/null || return
+    t1=$(now)
+    echo "$t1 - $t0" | bc -l
+}

@@ -60,8 +60,8 @@ echo "gdu items walked (JSON export): $gdu_items"
 bench_times=() bench_rss=() gdu_times=() gdu_rss=() ncdu_times=()
 for i in $(seq 1 "$runs"); do
     last=$("$bench" --engine "$engine" "$tree" 2>/dev/null | tail -n 1)
-    s=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$last")
-    k=$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$last")
+    s=$(result_value seconds "$last")
+    k=$(result_value peak_rss_kib "$last")
     bench_times+=("$s") bench_rss+=("$k")
 
     t0=$(now)
@@ -72,10 +72,7 @@ for i in $(seq 1 "$runs"); do
 
     line=$(printf 'run %d: scan_bench %.3f s %d KiB | gdu %.3f s %d KiB' "$i" "$s" "$k" "$gt" "$g")
     if [ "$with_ncdu" = 1 ]; then
-        t0=$(now)
-        ncdu -0 -o /dev/null "$tree" >/dev/null 2>&1
-        t1=$(now)
-        nt=$(echo "$t1 - $t0" | bc -l)
+        nt=$(seconds_of ncdu -0 -o /dev/null "$tree" 2>/dev/null)
         ncdu_times+=("$nt")
         line+=$(printf ' | ncdu %.3f s' "$nt")
     fi
@@ -90,7 +87,7 @@ bmax=$(printf '%s\n' "${bench_rss[@]}" | sort -n | tail -n 1)
 gm=$(printf '%s\n' "${gdu_times[@]}" | median)
 gr=$(printf '%s\n' "${gdu_rss[@]}" | median)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "nodes: $(sed -n 's/.*nodes=\([0-9]*\).*/\1/p' <<<"$last")"
+echo "nodes: $(result_value nodes "$last")"
 printf 'scan_bench (%s) median: %.3f s (best %.3f s), peak RSS median %.0f KiB (%.1f MiB), max %d KiB\n' \
     "$engine" "$bm" "$bmin" "$br" "$(echo "$br / 1024" | bc -l)" "$bmax"
 printf 'gdu median: %.3f s (best %.3f s), peak RSS median %.0f KiB (%.1f MiB)\n' \

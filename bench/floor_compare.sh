@@ -59,13 +59,10 @@ echo "floor warm-up: $("${floor_cmd[@]}")"
 engine_times=() floor_times=()
 for i in $(seq 1 "$runs"); do
     last=$("${bench_cmd[@]}" 2>/dev/null | tail -n 1)
-    s=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$last")
+    s=$(result_value seconds "$last")
     engine_times+=("$s")
 
-    t0=$(now)
-    "${floor_cmd[@]}" >/dev/null
-    t1=$(now)
-    f=$(echo "$t1 - $t0" | bc -l)
+    f=$(seconds_of "${floor_cmd[@]}")
     floor_times+=("$f")
     printf 'run %d: engine %.3f s | floor %.3f s\n' "$i" "$s" "$f"
 done
