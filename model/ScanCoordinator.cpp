@@ -6,12 +6,14 @@
 #include "model/MapRootSink.h"
 #include "model/ScanEngine.h"
 #include "model/SidebarViewModel.h"
+#include "platform/BackgroundPriority.h"
 #include "platform/HeapThresholds.h"
 
 #include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +25,10 @@
 namespace qv {
 
 namespace {
+
+// How long a released tree waits before its teardown starts: about what the window takes
+// to show the next tree.
+constexpr std::chrono::milliseconds kReleaseDelay{250};
 
 // Hands references to releaseInBackground by moving them. (A braced list would copy them
 // and drop its own copies here afterwards, possibly as the last holder.)
@@ -283,7 +289,16 @@ void releaseInBackground(std::vector<FileNodePtr> nodes) {
     if (nodes.empty())
         return;
     try {
-        std::thread([nodes = std::move(nodes)]() mutable { nodes.clear(); }).detach();
+        std::thread([nodes = std::move(nodes)]() mutable {
+            // A replaced tree goes while the window lays out and paints its successor; a
+            // teardown of a million nodes beside that walk slowed the first paint by a
+            // third. It waits a moment and then runs only where the processors are idle.
+            // The new tree was allocated while the old one was still alive, so the wait
+            // does not raise the peak.
+            runCurrentThreadWhenIdle();
+            std::this_thread::sleep_for(kReleaseDelay);
+            nodes.clear();
+        }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: the references go here, which is slow but correct.
     }

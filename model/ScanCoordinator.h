@@ -97,8 +97,9 @@ std::unique_ptr<ScanBackend> makeScanBackend(ScanSourceKind kind, int activeProc
 // The processors this process may run on, at least 1.
 int activeProcessorCount();
 
-// Drops the references on a background thread, so that a tree whose last reference is
-// among them is freed there. Falls back to dropping them here when no thread can start.
+// Drops the references on a background thread, a moment later and at idle priority, so
+// that a tree whose last reference is among them is freed there without slowing what the
+// window does meanwhile. Falls back to dropping them here when no thread can start.
 void releaseInBackground(std::vector<FileNodePtr> nodes);
 
 } // namespace qv
