@@ -9,6 +9,7 @@
 #include "panels/BiggestFilesTableModel.h"
 #include "panels/CleanupClickRules.h"
 #include "panels/ClickReportingView.h"
+#include "panels/ColumnFitting.h"
 #include "panels/PanelRowDelegate.h"
 #include "panels/PanelWidgets.h"
 
@@ -20,11 +21,24 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace qv {
 
 namespace {
 
 using Column = BiggestFilesTableModel::Column;
+
+// Checkbox, name, path, kind, logical size, allocated size, cloud badge, in column order.
+constexpr std::array<ColumnWidthRule, BiggestFilesTableModel::kColumnCount> kColumnRules{{
+    {22, 22, true},
+    {160, 220, false},
+    {140, 220, false},
+    {60, 80, false},
+    {90, 110, false},
+    {90, 110, false},
+    {28, 28, true},
+}};
 
 } // namespace
 
@@ -68,14 +82,13 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
     header->setHighlightSections(false);
     header->setMinimumSectionSize(22);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    const std::pair<Column, int> widths[] = {
-        {Column::checkbox, 22},     {Column::name, 220},          {Column::path, 220}, {Column::kind, 80},
-        {Column::logicalSize, 110}, {Column::allocatedSize, 110}, {Column::cloud, 28}};
-    for (const auto& [column, width] : widths)
-        header->resizeSection(column, width);
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(Column::checkbox, QHeaderView::Fixed);
     header->setSectionResizeMode(Column::cloud, QHeaderView::Fixed);
-    header->setSectionResizeMode(Column::name, QHeaderView::Stretch);
+    // A stretching name column would be all that gives way in a narrow pane, down to a
+    // few letters; the columns are fitted to the width together instead.
+    fitColumnsToWidth();
+    table_->viewport()->installEventFilter(this);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     PanelRowDelegate::Host host{
@@ -207,6 +220,19 @@ void BiggestFilesView::showRowMenu(const QPoint& position) {
 }
 
 // Shown anew after another panel took its place, Shift ranges start without an anchor.
+bool BiggestFilesView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        fitColumnsToWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BiggestFilesView::fitColumnsToWidth() {
+    const std::vector<int> widths = fitColumns(kColumnRules, table_->viewport()->width(), Column::name);
+    QHeaderView* header = table_->horizontalHeader();
+    for (size_t column = 0; column < widths.size(); ++column)
+        header->resizeSection(int(column), widths[column]);
+}
+
 void BiggestFilesView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous())

@@ -49,6 +49,7 @@ Q_SIGNALS:
     void selectedEntryIDEdited(std::optional<int64_t> id);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -59,6 +60,7 @@ private:
     void showInfo(const FileNodePtr& node);
     void activate(int row);
     void applySelection();
+    void fitColumnsToWidth();
     std::span<const FileNodePtr> entryNodes() const { return entryNodes_; }
 
     BiggestFilesViewModel* viewModel_;

@@ -155,5 +155,19 @@ TEST(BiggestFilesView, CellsShowThePathBelowTheRootAndExplainSharedStorage) {
               QStringLiteral("/home/tester/top.bin"));
 }
 
+TEST(BiggestFilesView, InANarrowPaneTheNameAndPathKeepTheirMinimumWidths) {
+    BiggestFixture f;
+    QTableView* table = BiggestFilesViewInspector(*f.view).table();
+    // About what the lower pane leaves beside the preview in a window of 1400 pixels.
+    f.view->resize(620, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(table->columnWidth(Column::name), 160);
+    EXPECT_GE(table->columnWidth(Column::path), 140);
+    f.view->resize(1200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GT(table->columnWidth(Column::name), 220) << "a wide pane gives the name the room";
+    EXPECT_EQ(table->columnWidth(Column::path), 220);
+}
+
 } // namespace
 } // namespace qv
