@@ -56,7 +56,10 @@ QSize AdaptiveGridWidget::sizeHint() const {
 }
 
 QSize AdaptiveGridWidget::minimumSizeHint() const {
-    return {grid_.minimum, heightForWidth(grid_.minimum)};
+    // The height the grid needs follows from the width it gets (heightForWidth). As a bound
+    // for every width only the fewest rows will do: the height of one column of cells
+    // would make a scroll area scroll a gallery that fits.
+    return {grid_.minimum, heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 void AdaptiveGridWidget::resizeEvent(QResizeEvent* event) {

@@ -5,7 +5,11 @@
 #include "shell/DriveGalleryView.h"
 #include "shell/GalleryCards.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -58,6 +62,30 @@ TEST_F(DriveGalleryViewTest, CardsForEveryDriveAndChipsWithTheHomeFolderFirst) {
     EXPECT_TRUE(ShellTestAccess::favoritesSection(*gallery)->isVisible());
     EXPECT_EQ(names(ShellTestAccess::chips(*gallery)), (std::vector<std::string>{"Home", "Work"}));
     EXPECT_EQ(ShellTestAccess::chips(*gallery)[1]->toolTip(), "Scan " + sources.dir.path());
+}
+
+TEST_F(DriveGalleryViewTest, AGalleryThatFitsItsWindowHasNothingToScroll) {
+    // Two cards side by side and six chips in two rows: short of the window, although
+    // stacked one per row they would not be.
+    sources.mounted.push_back(test::mountedVolume("/mnt/backup", VolumeLocation::external));
+    sources.make();
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        const QString path = sources.dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(path));
+        sources.model->addFavorite(QFile::encodeName(path).toStdString(), QString(name));
+    }
+    auto gallery = makeGallery();
+    gallery->resize(1000, 700);
+    QCoreApplication::processEvents();
+    auto* scroll = gallery->findChild<QScrollArea*>(QStringLiteral("galleryScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(ShellTestAccess::cards(*gallery)[1]->y(), ShellTestAccess::cards(*gallery)[0]->y())
+        << "the cards share a row";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+
+    gallery->resize(1000, 250);
+    QCoreApplication::processEvents();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "a short window still scrolls";
 }
 
 TEST_F(DriveGalleryViewTest, TheJunkButtonIsShownOnlyWithItsActionAndNamesTheStartupDisk) {
