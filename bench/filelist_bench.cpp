@@ -9,7 +9,7 @@
 // The last line sums it up for comparison between runs.
 //   filelist_bench [children]
 
-#include "FileListInspector.h"
+#include "FileListTestAccess.h"
 
 #include "bench/BenchTiming.h"
 #include "filelist/CleanupCheckbox.h"

@@ -1,5 +1,5 @@
 #include "FileListFixtures.h"
-#include "FileListInspector.h"
+#include "FileListTestAccess.h"
 
 #include "filelist/CleanupCheckbox.h"
 #include "filelist/FileListViewModel.h"

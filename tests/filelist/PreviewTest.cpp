@@ -1,5 +1,5 @@
 #include "FileListFixtures.h"
-#include "PreviewInspectors.h"
+#include "PreviewTestAccess.h"
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
