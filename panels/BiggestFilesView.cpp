@@ -219,7 +219,6 @@ void BiggestFilesView::showRowMenu(const QPoint& position) {
     qmenu.exec(table_->viewport()->mapToGlobal(position));
 }
 
-// Shown anew after another panel took its place, Shift ranges start without an anchor.
 bool BiggestFilesView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport() && event->type() == QEvent::Resize)
         fitColumnsToWidth();
@@ -233,6 +232,7 @@ void BiggestFilesView::fitColumnsToWidth() {
         header->resizeSection(int(column), widths[column]);
 }
 
+// Shown anew after another panel took its place, Shift ranges start without an anchor.
 void BiggestFilesView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous())

@@ -38,22 +38,17 @@ std::vector<int> fitColumns(std::span<const ColumnWidthRule> rules, int availabl
         widths[i] -= int(share);
         taken += share;
     }
-    std::vector<size_t> order;
-    if (stretch < rules.size())
-        order.push_back(stretch);
-    for (size_t i = 0; i < rules.size(); ++i)
-        if (i != stretch)
-            order.push_back(i);
-    for (size_t i : order) {
-        if (taken == given)
-            break;
-        if (rules[i].fixed)
-            continue;
-        const int64_t room = widths[i] - rules[i].minimum;
-        const int64_t more = std::min(room, given - taken);
+    const auto takeRest = [&](size_t i) {
+        if (taken == given || i >= rules.size() || rules[i].fixed)
+            return;
+        const int64_t more = std::min<int64_t>(widths[i] - rules[i].minimum, given - taken);
         widths[i] -= int(more);
         taken += more;
-    }
+    };
+    takeRest(stretch);
+    for (size_t i = 0; i < rules.size(); ++i)
+        if (i != stretch)
+            takeRest(i);
     return widths;
 }
 
