@@ -1,5 +1,6 @@
 #include "shell/SourceIcons.h"
 
+#include "map/Symbols.h"
 #include "model/FavoritesStore.h"
 
 #include <QFile>
@@ -151,18 +152,9 @@ void paintFallback(QPainter& p, SourceIconKind kind, double s) {
 }
 
 QIcon fallbackIcon(SourceIconKind kind) {
-    QIcon icon;
-    for (int size : {16, 20, 24, 32, 48, 64})
-        for (qreal ratio : {1.0, 2.0}) {
-            QPixmap pixmap(QSize(size, size) * ratio);
-            pixmap.setDevicePixelRatio(ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            paintFallback(painter, kind, size);
-            painter.end();
-            icon.addPixmap(pixmap);
-        }
-    return icon;
+    static constexpr int kSizes[] = {16, 20, 24, 32, 48, 64};
+    return paintedIcon(kSizes, 1.0,
+                       [kind](QPainter& painter, const QRectF& rect) { paintFallback(painter, kind, rect.width()); });
 }
 
 } // namespace
