@@ -1,27 +1,8 @@
 #include "shell/VolumeUsage.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace qv {
-
-namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-// The gradient's colour at t in 0…1 over the evenly spaced ring colours.
-QColor colorAtLocation(const QList<QColor>& colors, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    const double scaled = t * double(colors.size() - 1);
-    const int i = std::min(int(scaled), int(colors.size()) - 2);
-    return mix(colors[i], colors[i + 1], scaled - i);
-}
-
-} // namespace
 
 std::optional<VolumeUsage> volumeUsage(std::optional<int64_t> available, std::optional<int64_t> total) {
     if (!available || !total || *total < 1)
@@ -46,18 +27,6 @@ QList<QColor> ringColors() {
     for (int i = 0; i <= 5; ++i)
         colors.push_back(QColor::fromHsvF(float(i * 0.2 * 0.75), 0.7f, 0.9f, 1.0f));
     return colors;
-}
-
-QColor ringGradientColorAt(double fraction, double clockAngle) {
-    const QList<QColor> colors = ringColors();
-    const double span = std::clamp(fraction, 0.0, 1.0) * 360;
-    // Clockwise from the gradient's start at 9 o'clock (−90° from 12).
-    double along = std::fmod(clockAngle + 90, 360.0);
-    if (along < 0)
-        along += 360;
-    if (along <= span)
-        return colorAtLocation(colors, span > 0 ? along / span : 0);
-    return along <= span + (360 - span) / 2 ? colors.back() : colors.front();
 }
 
 RingGradient ringGradient(double fraction) {

@@ -49,8 +49,4 @@ struct RingGradient {
 };
 RingGradient ringGradient(double fraction);
 
-// The colour the ring's gradient gives at `clockAngle` degrees clockwise from 12 o'clock,
-// computed directly from the description above; the stops of ringGradient() reproduce it.
-QColor ringGradientColorAt(double fraction, double clockAngle);
-
 } // namespace qv

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -16,6 +17,35 @@ namespace qv {
 namespace {
 
 using Tone = VolumeUsage::Tone;
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// The gradient's colour at t in 0…1 over the evenly spaced ring colours.
+QColor colorAtLocation(const QList<QColor>& colors, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    const double scaled = t * double(colors.size() - 1);
+    const int i = std::min(int(scaled), int(colors.size()) - 2);
+    return mix(colors[i], colors[i + 1], scaled - i);
+}
+
+// The colour the ring's gradient should give at `clockAngle` degrees clockwise from 12
+// o'clock, worked out directly from how the ring is meant to look (see RingGradient),
+// written apart from ringGradient() so the drawn stops can be checked against it.
+QColor ringGradientColorAt(double fraction, double clockAngle) {
+    const QList<QColor> colors = ringColors();
+    const double span = std::clamp(fraction, 0.0, 1.0) * 360;
+    // Clockwise from the gradient's start at 9 o'clock (−90° from 12).
+    double along = std::fmod(clockAngle + 90, 360.0);
+    if (along < 0)
+        along += 360;
+    if (along <= span)
+        return colorAtLocation(colors, span > 0 ? along / span : 0);
+    return along <= span + (360 - span) / 2 ? colors.back() : colors.front();
+}
 
 struct UsageCase {
     const char* name;
