@@ -69,21 +69,16 @@ QColor cardLineColor(const QPalette& palette, const GalleryLine& line) {
     return toneColor(palette, Tone::tertiary);
 }
 
-// Draws the lines one under the other from `top`, each cut to `width`; returns the
-// height they took.
-int paintLines(QPainter& painter, const std::vector<GalleryLine>& lines, const QFont& base,
-               const QPalette& palette, int left, int top, int width, int spacing) {
+// Draws the lines one under the other from `top`, each cut to `width`.
+void paintLines(QPainter& painter, const std::vector<GalleryLine>& lines, const QFont& base,
+                const QPalette& palette, int left, int top, int width, int spacing) {
     int y = top;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QFont font = cardLineFont(base, lines[i].role);
-        const QFontMetrics metrics(font);
-        painter.setFont(font);
-        painter.setPen(cardLineColor(palette, lines[i]));
-        painter.drawText(QRect(left, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(lines[i].text, Qt::ElideRight, width));
-        y += metrics.height() + (i + 1 < lines.size() ? spacing : 0);
+    for (const GalleryLine& line : lines) {
+        const QFont font = cardLineFont(base, line.role);
+        const int height = QFontMetrics(font).height();
+        drawElidedLine(painter, QRect(left, y, width, height), line.text, font, cardLineColor(palette, line));
+        y += height + spacing;
     }
-    return y - top;
 }
 
 int linesHeight(const std::vector<GalleryLine>& lines, const QFont& base, int spacing) {

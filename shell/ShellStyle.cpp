@@ -1,5 +1,8 @@
 #include "shell/ShellStyle.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <algorithm>
 
 namespace qv {
@@ -85,6 +88,14 @@ QColor accentColor(const QPalette& palette, Accent accent) {
         break;
     }
     return dark ? QColor(10, 132, 255) : QColor(0, 110, 230);
+}
+
+void drawElidedLine(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+                    const QColor& color) {
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 } // namespace qv

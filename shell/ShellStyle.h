@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QPalette>
 
+class QPainter;
+class QRect;
+class QString;
+
 namespace qv {
 
 // The text styles and colours the sidebar, the gallery, the settings window and the sheets
@@ -31,5 +35,10 @@ bool isDarkPalette(const QPalette& palette);
 // The accent colours of the interface, each a little brighter on a dark palette.
 enum class Accent { red, orange, green, blue };
 QColor accentColor(const QPalette& palette, Accent accent);
+
+// One line of text at the left of `rect`, centred vertically and cut short with an
+// ellipsis when it doesn't fit.
+void drawElidedLine(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+                    const QColor& color);
 
 } // namespace qv

@@ -31,15 +31,6 @@ QFont headerFont(const QFont& base) {
     return textFont(base, TextStyle::caption, QFont::DemiBold);
 }
 
-// One line of text, cut short with an ellipsis when it doesn't fit.
-void drawLine(QPainter* painter, const QRect& rect, const QString& text, const QFont& font,
-              const QColor& color) {
-    painter->setFont(font);
-    painter->setPen(color);
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
-}
-
 } // namespace
 
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -72,7 +63,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     if (kind != SidebarItemModel::RowKind::source) {
         const bool header = kind == SidebarItemModel::RowKind::header;
-        drawLine(painter,
+        drawElidedLine(*painter,
                  rect.adjusted(kContentInset, header ? kHeaderTopPadding : 0, -kContentInset,
                                header ? -kHeaderBottomPadding : 0),
                  text, header ? headerFont(option.font) : textFont(option.font, TextStyle::caption),
@@ -112,7 +103,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QColor primary =
         selected ? palette.color(group, QPalette::HighlightedText) : toneColor(palette, Tone::primary);
-    drawLine(painter, QRect(textLeft, y, textWidth, body.height()), text, option.font, primary);
+    drawElidedLine(*painter, QRect(textLeft, y, textWidth, body.height()), text, option.font, primary);
     y += body.height() + kLineSpacing;
     if (!hasStatus) {
         painter->restore();
@@ -130,7 +121,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                     QRectF(statusRect.left(), statusRect.top() + 1, mark, mark), statusColor);
         statusRect.setLeft(statusRect.left() + mark + 4);
     }
-    drawLine(painter, statusRect, status, captionFont, statusColor);
+    drawElidedLine(*painter, statusRect, status, captionFont, statusColor);
     painter->restore();
 }
 
