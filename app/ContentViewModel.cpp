@@ -11,6 +11,7 @@
 #include "panels/CategoriesViewModel.h"
 #include "panels/SystemJunkViewModel.h"
 #include "platform/qt/FileRevealer.h"
+#include "shell/SettingsControls.h"
 
 #include <QDesktopServices>
 
@@ -205,7 +206,7 @@ void ContentViewModel::selectThisMac() {
 }
 
 void ContentViewModel::buyMeACoffee() {
-    const QUrl url = donationUrl(QStringLiteral("qv-cleanup"));
+    const QUrl url = donationPageUrl(QStringLiteral("qv-cleanup"));
     if (environment_.openUrl)
         environment_.openUrl(url);
     else

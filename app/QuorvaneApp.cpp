@@ -9,6 +9,7 @@
 #include "model/SettingsStore.h"
 #include "model/UpdaterViewModel.h"
 #include "platform/FileOperations.h"
+#include "shell/SettingsControls.h"
 #include "shell/SettingsView.h"
 
 #include <QAction>
@@ -140,7 +141,7 @@ void QuorvaneApp::buildMenus() {
     QAction* coffee = helpMenu_->addAction(QStringLiteral("Buy Me a Coffee\u2026"));
     coffee->setObjectName(QStringLiteral("donationMenuItem"));
     connect(coffee, &QAction::triggered, this,
-            [this] { openUrl(donationUrl(QStringLiteral("qv-help-menu"))); });
+            [this] { openUrl(donationPageUrl(QStringLiteral("qv-help-menu"))); });
     helpMenu_->addSeparator();
 
     checkForUpdates_ = helpMenu_->addAction(QStringLiteral("Check for Updates\u2026"));

@@ -2,7 +2,6 @@
 
 #include "app/AppConfig.h"
 
-#include <QDesktopServices>
 #include <QSysInfo>
 #include <QUrlQuery>
 
@@ -26,14 +25,6 @@ QString websiteDomain() {
     if (host.startsWith(QStringLiteral("www.")))
         host.remove(0, 4);
     return host;
-}
-
-QUrl donationUrl(const QString& sourceTag) {
-    QUrl url(QString::fromUtf8(config::kDonationUrl));
-    QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("src"), sourceTag);
-    url.setQuery(query);
-    return url;
 }
 
 QString applicationVersion() {
@@ -60,12 +51,6 @@ QUrl supportMailUrl(const QString& version, const QString& build, const QString&
     query.addQueryItem(QStringLiteral("body"), QString::fromUtf8(QUrl::toPercentEncoding(body)));
     url.setQuery(query);
     return url;
-}
-
-void openSupportEmail() {
-    const QUrl url = supportMailUrl(applicationVersion(), applicationBuild(), systemVersion());
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
 }
 
 } // namespace qv

@@ -9,13 +9,15 @@
 #ifndef QV_VERSION
 #define QV_VERSION ""
 #endif
+#ifndef QV_DONATION_URL
+#define QV_DONATION_URL ""
+#endif
 
 namespace qv {
 
 namespace {
 
 constexpr double kTicksPerUnit = 10000;
-constexpr const char* kDonationPage = "https://quorvane.example/donate";
 
 } // namespace
 
@@ -44,8 +46,9 @@ QString applicationShortVersion() {
 }
 
 QUrl donationPageUrl(const QString& source) {
-    QUrl url(QString::fromLatin1(kDonationPage));
-    QUrlQuery query;
+    QUrl url(QString::fromUtf8(QV_DONATION_URL));
+    // The configured address may carry a query of its own; the tag joins it.
+    QUrlQuery query(url);
     query.addQueryItem(QStringLiteral("src"), source);
     url.setQuery(query);
     return url;

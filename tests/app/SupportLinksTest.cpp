@@ -1,6 +1,7 @@
 // The addresses the Help menu and the banner open.
 
 #include "app/SupportLinks.h"
+#include "shell/SettingsControls.h"
 
 #include <QUrlQuery>
 
@@ -30,7 +31,7 @@ TEST(SupportLinks, TheSupportMailCarriesVersionBuildAndSystemInSubjectAndBody) {
 
 TEST(SupportLinks, TheDonationPageNamesWhereTheLinkWas) {
     for (const char* tag : {"qv-help-menu", "qv-cleanup", "qv-settings"}) {
-        const QUrl url = donationUrl(QString::fromLatin1(tag));
+        const QUrl url = donationPageUrl(QString::fromLatin1(tag));
         EXPECT_TRUE(url.isValid());
         EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("src")), QString::fromLatin1(tag));
         EXPECT_TRUE(url.host().endsWith(QStringLiteral("example.org")));
