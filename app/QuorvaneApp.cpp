@@ -6,6 +6,7 @@
 #include "app/SupportLinks.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
+#include "model/FavoritesStore.h"
 #include "model/SettingsStore.h"
 #include "model/UpdaterViewModel.h"
 #include "platform/FileOperations.h"
@@ -27,10 +28,6 @@
 namespace qv {
 
 namespace {
-
-std::string homeFolder() {
-    return qEnvironmentVariable("HOME").isEmpty() ? std::string() : qgetenv("HOME").toStdString();
-}
 
 InstallLocation runningInstallLocation(const std::string& home) {
     return detectInstallLocation(
@@ -63,7 +60,7 @@ QuorvaneApp::QuorvaneApp(Environment environment) : QObject(nullptr) {
     ContentViewModel::Environment window = std::move(environment.window);
     window.fileOperations = fileOperations_.get();
     if (window.homePath.empty())
-        window.homePath = homeFolder();
+        window.homePath = FavoritesStore::homeFolderPath();
     window.installLocation = runningInstallLocation(window.homePath);
     window.openUrl = [this](const QUrl& url) { openUrl(url); };
     mainWindow_ = std::make_unique<ContentView>(*sidebarViewModel_, *quorvaViewModel_, *cleanupListStore_,
