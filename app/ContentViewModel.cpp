@@ -331,18 +331,15 @@ void ContentViewModel::trashSelection() {
             (!node->isHidden() || settings_.allowDeletingHiddenFiles()))
             cleanupList_.add(node);
     }
-    if (cleanupList_.trashableItems().empty())
-        return;
+    // With nothing to trash the request shows nothing.
     operations_->requestTrashOfCleanupList();
 }
 
 void ContentViewModel::refreshPanelsForNewRoot() {
-    const FileNodePtr root = map_.rootNode();
-    biggestFiles_->refresh(root, settings_.biggestFilesLimit());
+    refreshBiggestFiles();
     setBiggestFilesSelectionID(std::nullopt);
-    categories_->refresh(root);
-    systemJunk_->update(root, &cleanupList_, settings_.diagnosticReportsAgeDays(),
-                        settings_.cacheStalenessAgeDays());
+    categories_->refresh(map_.rootNode());
+    refreshSystemJunk();
 }
 
 void ContentViewModel::refreshSystemJunk() {
