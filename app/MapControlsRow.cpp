@@ -5,6 +5,7 @@
 #include "filelist/RowPresentation.h"
 #include "map/QuorvaViewModel.h"
 #include "model/SettingsStore.h"
+#include "shell/SettingsControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,16 +94,12 @@ MapControlsRow::MapControlsRow(ContentViewModel* model, QWidget* parent)
 
 MapControlsRow::~MapControlsRow() = default;
 
-QString MapControlsRow::thresholdText(double fraction) {
-    return QString::asprintf("%.1f%%", fraction * 100);
-}
-
 void MapControlsRow::syncThreshold() {
     const double fraction = model_->settings().smallerObjectsThresholdPercent();
     const QSignalBlocker blocker(threshold_);
     threshold_->setValue(
         int(std::lround(fraction / SettingsStore::kMaxSmallerObjectsThreshold * kSliderSteps)));
-    thresholdText_->setText(thresholdText(fraction));
+    thresholdText_->setText(thresholdPercentText(fraction));
 }
 
 void MapControlsRow::syncFreeSpaceToggle() {

@@ -27,9 +27,6 @@ public:
     explicit MapControlsRow(ContentViewModel* model, QWidget* parent = nullptr);
     ~MapControlsRow() override;
 
-    // "2.5%" for 0.025.
-    static QString thresholdText(double fraction);
-
 private:
     void syncThreshold();
     void syncFreeSpaceToggle();
