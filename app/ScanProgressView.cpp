@@ -2,7 +2,7 @@
 
 #include "app/ScanPulseView.h"
 #include "app/ScanQuoteView.h"
-#include "map/SizeText.h"
+#include "shell/SourceStatus.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,11 +24,7 @@ ScanProgressView::ScanProgressView(const ScanSource& source, std::function<void(
 ScanProgressView::~ScanProgressView() = default;
 
 QString ScanProgressView::capacityText(const ScanSource& source) {
-    if (source.kind == ScanSourceKind::favoriteFolder || !source.volumeAvailableCapacity ||
-        !source.volumeTotalCapacity)
-        return {};
-    return byteCountText(*source.volumeAvailableCapacity) + QStringLiteral(" free of ") +
-           byteCountText(*source.volumeTotalCapacity);
+    return freeOfTotalText(source).value_or(QString());
 }
 
 QString ScanProgressView::scanningText(const ScanSource& source) {

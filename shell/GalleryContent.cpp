@@ -2,6 +2,7 @@
 
 #include "map/SizeText.h"
 #include "model/SidebarViewModel.h"
+#include "shell/SourceStatus.h"
 
 #include <QCoreApplication>
 
@@ -47,10 +48,8 @@ QList<ScanSource> orderedFavorites(QList<ScanSource> favorites, const std::strin
 std::vector<GalleryLine> volumeCardLines(const ScanSource& source) {
     using Role = GalleryLine::Role;
     std::vector<GalleryLine> lines{{Role::name, source.displayName}};
-    if (source.volumeAvailableCapacity && source.volumeTotalCapacity)
-        lines.push_back({Role::freeOfTotal, tr("%1 free of %2")
-                                                .arg(byteCountText(*source.volumeAvailableCapacity),
-                                                     byteCountText(*source.volumeTotalCapacity))});
+    if (std::optional<QString> freeOfTotal = freeOfTotalText(source))
+        lines.push_back({Role::freeOfTotal, std::move(*freeOfTotal)});
     if (std::optional<VolumeUsage> usage = volumeUsage(source))
         lines.push_back({Role::percentFull, tr("%1% full").arg(usage->percentFull), usage->tone});
     if (source.lastScanAllocatedSize)

@@ -6,12 +6,17 @@
 
 namespace qv {
 
+std::optional<QString> freeOfTotalText(const ScanSource& source) {
+    if (source.kind == ScanSourceKind::favoriteFolder || !source.volumeAvailableCapacity ||
+        !source.volumeTotalCapacity)
+        return std::nullopt;
+    return QCoreApplication::translate("SidebarView", "%1 free of %2")
+        .arg(byteCountText(*source.volumeAvailableCapacity), byteCountText(*source.volumeTotalCapacity));
+}
+
 std::optional<QString> sizeCaption(const ScanSource& source) {
-    if (source.kind != ScanSourceKind::favoriteFolder && source.volumeAvailableCapacity &&
-        source.volumeTotalCapacity) {
-        QString text = QCoreApplication::translate("SidebarView", "%1 free of %2")
-                           .arg(byteCountText(*source.volumeAvailableCapacity),
-                                byteCountText(*source.volumeTotalCapacity));
+    if (std::optional<QString> freeOfTotal = freeOfTotalText(source)) {
+        QString text = std::move(*freeOfTotal);
         if (source.lastScanAllocatedSize)
             text += QStringLiteral(" — ") + QCoreApplication::translate("SidebarView", "%1 indexed")
                                                 .arg(byteCountText(*source.lastScanAllocatedSize));

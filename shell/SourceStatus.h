@@ -8,6 +8,10 @@
 
 namespace qv {
 
+// "<available> free of <total>" for a volume that reported both capacities; none for a
+// favourite, whatever capacities it carries, or without them.
+std::optional<QString> freeOfTotalText(const ScanSource& source);
+
 // The size caption under a source's name in the sidebar. For a volume with both
 // capacities: "<available> free of <total>", followed by " — <size> indexed" once it has
 // been scanned; otherwise the bare indexed size after a scan; otherwise none. A favourite
