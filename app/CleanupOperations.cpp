@@ -65,6 +65,10 @@ OperationError CleanupOperations::errorFor(const FileNode& node, std::string mes
     return {QUuid::createUuid(), std::string(node.name()), std::move(message)};
 }
 
+OperationError CleanupOperations::detachedError(const FileNode& node) {
+    return errorFor(node, detachedMessage().toStdString());
+}
+
 void CleanupOperations::setActiveSheet(std::optional<ActiveSheet> sheet) {
     const bool wasShown = activeSheet_.has_value();
     activeSheet_ = std::move(sheet);
@@ -79,7 +83,7 @@ void CleanupOperations::requestSheet(ActiveSheet::Kind kind, const std::vector<F
         if (isInLiveTree(*node))
             shown.push_back(node);
         else
-            refused.push_back(errorFor(*node, detachedMessage().toStdString()));
+            refused.push_back(detachedError(*node));
     }
     // Stale items on the list are simply not offered; only a request left with nothing to
     // offer says why.
@@ -179,7 +183,7 @@ void CleanupOperations::copyItems(const std::vector<FileNodePtr>& nodes) {
     for (const FileNodePtr& node : outermostNodes(nodes)) {
         // Checked after the chooser: the tree may have been replaced while it was open.
         if (!isInLiveTree(*node)) {
-            errors.push_back(errorFor(*node, detachedMessage().toStdString()));
+            errors.push_back(detachedError(*node));
             continue;
         }
         const FileOperationResult result =
@@ -213,7 +217,7 @@ CleanupOperations::Removal CleanupOperations::removeFromTree(
     std::vector<FileNodePtr> removed;
     for (const FileNodePtr& node : outermostNodes(nodes)) {
         if (!isInLiveTree(*node)) {
-            removal.errors.push_back(errorFor(*node, detachedMessage().toStdString()));
+            removal.errors.push_back(detachedError(*node));
             continue;
         }
         // The location is read while the node still hangs in the tree.
@@ -287,13 +291,21 @@ void CleanupOperations::takeEvictedBytes(FileNode& node) {
 
 void CleanupOperations::removeDownloadsOfCleanupList() {
     const std::vector<FileNodePtr> downloaded = models_.cleanupList->downloadedItems();
-    if (downloaded.empty())
-        return;
+    if (!downloaded.empty())
+        evict(outermostNodes(downloaded));
+}
+
+void CleanupOperations::removeDownload(const FileNodePtr& node) {
+    if (node)
+        evict({node});
+}
+
+void CleanupOperations::evict(const std::vector<FileNodePtr>& nodes) {
     std::vector<OperationError> errors;
     std::vector<const FileNode*> evicted;
-    for (const FileNodePtr& node : outermostNodes(downloaded)) {
+    for (const FileNodePtr& node : nodes) {
         if (!isInLiveTree(*node)) {
-            errors.push_back(errorFor(*node, detachedMessage().toStdString()));
+            errors.push_back(detachedError(*node));
             continue;
         }
         const FileOperationResult result = fileOperations_->evictItem(node->url());
@@ -304,33 +316,15 @@ void CleanupOperations::removeDownloadsOfCleanupList() {
         takeEvictedBytes(*node);
         evicted.push_back(node.get());
     }
+    // Without an eviction the tree is as it was, and so are the views of it.
     if (!evicted.empty()) {
         models_.map->refreshSpaceAccounting();
         models_.map->bumpTreeRevision();
         forgetListedItemsInside(std::move(evicted));
+        refreshAfterTreeChange();
     }
-    refreshAfterTreeChange();
     if (!errors.empty())
         report(std::move(errors));
-}
-
-void CleanupOperations::removeDownload(const FileNodePtr& node) {
-    if (!node)
-        return;
-    if (!isInLiveTree(*node)) {
-        report({errorFor(*node, detachedMessage().toStdString())});
-        return;
-    }
-    const FileOperationResult result = fileOperations_->evictItem(node->url());
-    if (!result.succeeded) {
-        report({errorFor(*node, result.message)});
-        return;
-    }
-    takeEvictedBytes(*node);
-    models_.map->refreshSpaceAccounting();
-    models_.map->bumpTreeRevision();
-    forgetListedItemsInside({node.get()});
-    refreshAfterTreeChange();
 }
 
 void CleanupOperations::refreshAfterTreeChange() {

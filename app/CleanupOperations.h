@@ -145,10 +145,14 @@ private:
     void moveFocusOutOf(const FileNode& node);
     void forgetListedItemsInside(std::vector<const FileNode*> removed);
     static void takeEvictedBytes(FileNode& node);
+    // Evicts each node's download and reports the failures.
+    void evict(const std::vector<FileNodePtr>& nodes);
     // Asks for the destination of a move or copy; none when cancelled or refused.
     std::optional<std::string> chooseDestinationFolder();
     void report(std::vector<OperationError> errors);
     static OperationError errorFor(const FileNode& node, std::string message);
+    // The refusal of a node no longer in a tree the window holds.
+    static OperationError detachedError(const FileNode& node);
 
     Models models_;
     FileOperations* fileOperations_;
