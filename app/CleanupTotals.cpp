@@ -4,30 +4,8 @@
 #include "model/Saturating.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace qv {
-
-std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes) {
-    std::unordered_set<const FileNode*> given;
-    given.reserve(nodes.size());
-    for (const FileNodePtr& node : nodes)
-        if (node)
-            given.insert(node.get());
-    std::vector<FileNodePtr> result;
-    result.reserve(nodes.size());
-    std::unordered_set<const FileNode*> taken;
-    for (const FileNodePtr& node : nodes) {
-        if (!node || !taken.insert(node.get()).second)
-            continue;
-        bool inside = false;
-        for (FileNodePtr up = node->parent(); up && !inside; up = up->parent())
-            inside = given.count(up.get()) != 0;
-        if (!inside)
-            result.push_back(node);
-    }
-    return result;
-}
 
 bool liesInAny(const FileNode& node, const std::vector<const FileNode*>& sortedAncestors) {
     if (std::binary_search(sortedAncestors.begin(), sortedAncestors.end(), &node))

@@ -11,12 +11,6 @@ namespace qv {
 
 class CleanupListStore;
 
-// The given nodes without those that lie inside another given node (and without repeats of
-// one node), in the order given. A folder and a file inside it both on the cleanup list
-// are one item to act on: the file goes with its folder, and its bytes are already part of
-// the folder's.
-std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes);
-
 // Whether `node` is one of `ancestors` or lies inside one of them (by identity, along the
 // parent links).
 bool liesInAny(const FileNode& node, const std::vector<const FileNode*>& sortedAncestors);

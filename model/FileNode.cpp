@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qv {
 
@@ -333,6 +334,27 @@ bool isInTree(const FileNode& node, const FileNode& root) {
         if (ancestor.get() == &root)
             return true;
     return false;
+}
+
+std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes) {
+    std::unordered_set<const FileNode*> given;
+    given.reserve(nodes.size());
+    for (const FileNodePtr& node : nodes)
+        if (node)
+            given.insert(node.get());
+    std::vector<FileNodePtr> result;
+    result.reserve(nodes.size());
+    std::unordered_set<const FileNode*> taken;
+    for (const FileNodePtr& node : nodes) {
+        if (!node || !taken.insert(node.get()).second)
+            continue;
+        bool inside = false;
+        for (FileNodePtr up = node->parent(); up && !inside; up = up->parent())
+            inside = given.count(up.get()) != 0;
+        if (!inside)
+            result.push_back(node);
+    }
+    return result;
 }
 
 std::string joinPath(std::string_view parent, std::string_view name) {

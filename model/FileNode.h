@@ -167,4 +167,10 @@ std::string_view pathExtension(std::string_view name);
 // as does a node of another tree. Walks up without recursion, however deep the chain.
 bool isInTree(const FileNode& node, const FileNode& root);
 
+// The given nodes without those that lie inside another given node (and without repeats of
+// one node), in the order given. A folder and a file inside it both on the cleanup list
+// are one item to act on: the file goes with its folder, and its bytes are already part of
+// the folder's.
+std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes);
+
 } // namespace qv

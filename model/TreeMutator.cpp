@@ -44,12 +44,12 @@ void TreeMutator::remove(FileNode& node) {
 }
 
 void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
-    std::unordered_set<const FileNode*> batch;
-    batch.reserve(nodes.size());
     // Only nodes that leave count as holders: a scan root stays, and so does what it holds.
+    std::vector<FileNodePtr> withParent;
+    withParent.reserve(nodes.size());
     for (const FileNodePtr& node : nodes)
         if (node && node->parent())
-            batch.insert(node.get());
+            withParent.push_back(node);
 
     struct Folder {
         FileNodePtr node;
@@ -60,23 +60,13 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
     std::unordered_map<const FileNode*, size_t> folderIndex;
     std::vector<Folder> folders;
     std::vector<FileNodePtr> leaving;
-    for (const FileNodePtr& node : nodes) {
-        if (!node)
-            continue;
+    for (const FileNodePtr& node : outermostNodes(withParent)) {
         FileNodePtr parent = node->parent();
-        if (!parent)
-            continue;
-        bool inside = false;
-        for (FileNodePtr up = parent; up && !inside; up = up->parent())
-            inside = batch.count(up.get()) != 0;
-        if (inside)
-            continue;
         auto [it, fresh] = folderIndex.try_emplace(parent.get(), folders.size());
         if (fresh)
             folders.push_back({parent, {}, 0, 0});
         Folder& folder = folders[it->second];
-        if (!folder.leaving.insert(node.get()).second)
-            continue;
+        folder.leaving.insert(node.get());
         pinLocation(*node);
         folder.logical = satAdd(folder.logical, node->logicalSize());
         folder.allocated = satAdd(folder.allocated, node->sharesStorage() ? 0 : node->allocatedSize());
