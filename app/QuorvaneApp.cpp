@@ -67,6 +67,7 @@ QuorvaneApp::QuorvaneApp(Environment environment) : QObject(nullptr) {
                                                 *settingsStore_, std::move(window));
     connect(mainWindow_.get(), &ContentView::settingsRequested, this, &QuorvaneApp::showSettings);
 
+    updater_ = std::make_unique<UpdaterViewModel>();
     buildMenus();
     connect(settingsStore_.get(), &SettingsStore::appearanceModeChanged, this, &QuorvaneApp::applyAppearance);
     applyAppearance();
@@ -76,12 +77,6 @@ QuorvaneApp::~QuorvaneApp() {
     delete settingsWindow_.data();
     help_.reset();
     mainWindow_.reset();
-}
-
-UpdaterViewModel& QuorvaneApp::updater() {
-    if (!updater_)
-        updater_ = std::make_unique<UpdaterViewModel>();
-    return *updater_;
 }
 
 void QuorvaneApp::show() {
@@ -143,11 +138,10 @@ void QuorvaneApp::buildMenus() {
 
     checkForUpdates_ = helpMenu_->addAction(QStringLiteral("Check for Updates\u2026"));
     checkForUpdates_->setObjectName(QStringLiteral("checkForUpdatesMenuItem"));
-    UpdaterViewModel& model = updater();
-    checkForUpdates_->setEnabled(model.canCheckForUpdates());
-    connect(&model, &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates_,
-            [this] { checkForUpdates_->setEnabled(updater().canCheckForUpdates()); });
-    connect(checkForUpdates_, &QAction::triggered, this, [this] { updater().updater().checkForUpdates(); });
+    checkForUpdates_->setEnabled(updater_->canCheckForUpdates());
+    connect(updater_.get(), &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates_,
+            [this] { checkForUpdates_->setEnabled(updater_->canCheckForUpdates()); });
+    connect(checkForUpdates_, &QAction::triggered, this, [this] { updater_->updater().checkForUpdates(); });
     QAction* about = helpMenu_->addAction(QStringLiteral("About Quorvane"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] {
@@ -173,7 +167,7 @@ void QuorvaneApp::showSettings() {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* content = new SettingsView(
-            &updater(), settingsStore_.get(), [this] { resetFileData(); }, window);
+            updater_.get(), settingsStore_.get(), [this] { resetFileData(); }, window);
         layout->addWidget(content);
         // As large as the content asks, within the screen, over the middle of the main window.
         QSize size = content->sizeHint();

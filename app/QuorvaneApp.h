@@ -25,7 +25,8 @@ class UpdaterViewModel;
 
 // The application: the four models every window shares (sources, map, cleanup list,
 // settings), made in that order and kept for the life of the process; the one main window;
-// the settings window; the menus; the help window; and the updater, made when first needed.
+// the settings window; the menus, with the updater behind their "Check for Updates…"; and
+// the help window.
 //
 // There is one main window per process. Several would share the sidebar's one selection
 // and running scan while each has a coordinator of its own, and every window would cancel
@@ -52,8 +53,7 @@ public:
     QuorvaViewModel& quorvaViewModel() const { return *quorvaViewModel_; }
     CleanupListStore& cleanupListStore() const { return *cleanupListStore_; }
     SettingsStore& settingsStore() const { return *settingsStore_; }
-    // Made on first use, then kept.
-    UpdaterViewModel& updater();
+    UpdaterViewModel& updater() const { return *updater_; }
     ContentView& mainWindow() const { return *mainWindow_; }
     HelpWindowController& help() const { return *help_; }
 
