@@ -157,6 +157,17 @@ bool mayHoldCloudItems(std::string_view base, const std::vector<std::string>& pr
     return false;
 }
 
+// Whether an entry of the folder at `folder` can be one of the paths skipped at the file
+// system's root: only that root and the folders on the way to a skipped one hold any, so
+// every other folder needs neither its entries' paths nor their standardized forms.
+bool mayHoldSkipped(const std::set<std::string>& skipped, const std::string& folder) {
+    std::string base = standardizedPath(folder);
+    if (base.empty() || base.back() != '/')
+        base.push_back('/');
+    return std::any_of(skipped.begin(), skipped.end(),
+                       [&base](const std::string& path) { return path.starts_with(base); });
+}
+
 void runSlot(FolderState* state) noexcept;
 
 void startSlot(FolderState* state) noexcept {
@@ -256,7 +267,8 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
         static const std::vector<std::string> kNoPrefixes;
         const std::vector<std::string>& cloudPrefixes =
             mayHoldCloudItems(childPath, ctx.cloudPrefixes) ? ctx.cloudPrefixes : kNoPrefixes;
-        const bool needsChildPaths = ctx.skipSet || !cloudPrefixes.empty();
+        const bool checksSkipped = ctx.skipSet && mayHoldSkipped(*ctx.skipSet, job.path);
+        const bool needsChildPaths = checksSkipped || !cloudPrefixes.empty();
 
         for (BulkEntry& e : entries) {
             if (ctx.shouldStop()) {
@@ -271,7 +283,7 @@ void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noex
             bool hidden = e.name.starts_with('.') || (e.flags & kHiddenFlag);
 
             if (e.objType == kObjTypeDirectory) {
-                const bool skip = (ctx.skipSet && ctx.skipSet->contains(standardizedPath(childPath))) ||
+                const bool skip = (checksSkipped && ctx.skipSet->contains(standardizedPath(childPath))) ||
                                   ctx.isOnOtherDevice(e);
                 if (skip) {
                     children.push_back(FileNode::create({.name = e.name,

@@ -281,6 +281,14 @@ TEST_F(BulkScanFixture, TheSystemRootSkipsTheFoldersThatMirrorOtherVolumes) {
         EXPECT_EQ(out.summary.mountSkipped, systemRoot ? 3 : 0);
     }
 
+    // A root named in a roundabout way is the same root: its folders are still skipped.
+    const std::string roundabout = root + "/.";
+    BulkScanEngine dotted(noDevice, [&](const std::string& p) { return p == roundabout; }, 4);
+    const ScanResult viaDot = scanCapturingStdout(dotted, roundabout).result;
+    EXPECT_EQ(childNamed(*viaDot.root, "Volumes")->childCount(), 0u);
+    EXPECT_EQ(childNamed(*childNamed(*viaDot.root, "System"), "Volumes")->childCount(), 0u);
+    EXPECT_EQ(childNamed(*childNamed(*viaDot.root, "System"), "keep")->childCount(), 1u);
+
     // A scan rooted below "/" has no skip set, so System/Volumes is read.
     BulkScanEngine engine(noDevice, isRootPath, 4);
     ScanResult below = scanCapturingStdout(engine, dir / "System").result;
