@@ -20,6 +20,7 @@
 //   root_change_ms=… longest_stall_ms=… selection_refreshes=… cleanup_bookkeeping_ms=…
 //   sheet_open_ms=… rss_growth=…
 
+#include "BenchSupport.h"
 #include "BenchTiming.h"
 #include "app/CleanupOperations.h"
 #include "app/ContentView.h"
@@ -40,8 +41,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,12 +114,6 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutMs = 600'00
         QThread::usleep(200);
     }
     return true;
-}
-
-long peakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Succeeds at once without touching anything.
@@ -221,7 +214,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication application(argc, argv);
-    const std::string dir = QFile::encodeName(QDir(QFile::decodeName(argv[1])).absolutePath()).toStdString();
+    const std::string dir = bench::absolutePath(argv[1]);
 
     QTemporaryDir temp;
     QuorvaneApp::Environment environment;
@@ -319,9 +312,9 @@ int main(int argc, char** argv) {
         bench.waitForFullPaint(b, c);
         longestSwitchMs = std::max(longestSwitchMs, msSince(start));
         if (i == 1)
-            rssAfterFirst = peakRssKiB();
+            rssAfterFirst = bench::peakRssKiB();
     }
-    const long rssAfterLast = peakRssKiB();
+    const long rssAfterLast = bench::peakRssKiB();
     const double rssGrowth = rssAfterFirst ? double(rssAfterLast) / double(rssAfterFirst) : 0;
     std::printf("20 switches between the cached trees: peak RSS %ld KiB after the first, %ld KiB after the "
                 "20th (x%.3f); slowest switch %.1f ms\n",

@@ -1,6 +1,7 @@
 #include "model/CleanupListStore.h"
 
 #include "model/Saturating.h"
+#include "platform/ItemPath.h"
 
 #include <optional>
 #include <string>
@@ -50,13 +51,6 @@ std::optional<std::string> standardizedPath(std::string_view path) {
         result += component;
     }
     return result;
-}
-
-bool isAtOrUnder(const std::string& path, const std::string& base) {
-    if (base == "/")
-        return true;
-    return path.size() >= base.size() && path.compare(0, base.size(), base) == 0 &&
-           (path.size() == base.size() || path[base.size()] == '/');
 }
 
 } // namespace

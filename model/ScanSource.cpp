@@ -1,6 +1,6 @@
 #include "model/ScanSource.h"
 
-#include <filesystem>
+#include "model/ScanEngine.h"
 
 namespace qv {
 
@@ -19,12 +19,7 @@ QString displayNameForPath(std::string_view path) {
 }
 
 std::string lexicallyNormalPath(std::string_view path) {
-    if (path.empty())
-        return {};
-    std::string normal = std::filesystem::path(path).lexically_normal().native();
-    while (normal.size() > 1 && normal.back() == '/')
-        normal.pop_back();
-    return normal;
+    return path.empty() ? std::string() : standardizedPath(path);
 }
 
 } // namespace qv

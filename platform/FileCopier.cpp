@@ -3,6 +3,7 @@
 #include "platform/ErrorText.h"
 #include "platform/ItemTransfer.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,21 +25,6 @@ Step failure(int error) {
 // copy is still a copy. Every other error is one.
 bool isUnsupportedMetadata(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
-}
-
-// Writes all of `size` bytes, going on after short writes.
-int writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return 0;
 }
 
 // copy_file_range lets the kernel (or the file system: a clone, a server-side copy) move the

@@ -33,7 +33,17 @@ enum class EntryKind { other, folder, file };
 // Symbolic links to files count as the file; links to folders are not followed.
 EntryKind kindOf(int dirfd, const struct dirent* entry) {
     struct stat st {};
-    switch (entry->d_type) {
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+        // The file system doesn't say; ask for the entry itself, not what it points to.
+        if (::fstatat(dirfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return EntryKind::other;
+        type = S_ISDIR(st.st_mode)   ? DT_DIR
+               : S_ISREG(st.st_mode) ? DT_REG
+               : S_ISLNK(st.st_mode) ? DT_LNK
+                                     : DT_UNKNOWN;
+    }
+    switch (type) {
     case DT_DIR:
         return EntryKind::folder;
     case DT_REG:
@@ -41,17 +51,6 @@ EntryKind kindOf(int dirfd, const struct dirent* entry) {
     case DT_LNK:
         return ::fstatat(dirfd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? EntryKind::file
                                                                                    : EntryKind::other;
-    case DT_UNKNOWN:
-        if (::fstatat(dirfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return EntryKind::other;
-        if (S_ISDIR(st.st_mode))
-            return EntryKind::folder;
-        if (S_ISREG(st.st_mode))
-            return EntryKind::file;
-        if (S_ISLNK(st.st_mode))
-            return ::fstatat(dirfd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? EntryKind::file
-                                                                                       : EntryKind::other;
-        return EntryKind::other;
     default:
         return EntryKind::other;
     }

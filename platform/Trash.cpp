@@ -5,6 +5,7 @@
 #include "platform/ItemPath.h"
 #include "platform/MountTable.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -104,19 +105,6 @@ std::string numberedName(const std::string& name, int attempt) {
     return base + suffix;
 }
 
-int writeInfo(int fd, const std::string& content) {
-    size_t written = 0;
-    while (written < content.size()) {
-        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        written += size_t(n);
-    }
-    return 0;
-}
-
 // Puts the item into the trash folder: the info file first, made with O_EXCL so that it
 // claims its name, then the item itself under the same name. Fails with EXDEV when the item
 // can't be renamed there, so that the caller can try another trash.
@@ -135,7 +123,7 @@ std::optional<TreeFailure> putInto(const TrashFolder& trash, int folderFd, const
             return TreeFailure::because("Its information file couldn't be written: " + errorText(errno));
         }
         auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
-        int error = writeInfo(infoFile.get(), info);
+        int error = writeAll(infoFile.get(), info.data(), info.size());
         if (int closeError = infoFile.close(); error == 0)
             error = closeError;
         if (error != 0) {
