@@ -321,14 +321,12 @@ void FileListView::showRowMenu(int row, const QPoint& globalPosition) {
 void FileListView::openInfoSheet(const FileNodePtr& node) {
     if (infoSheet_)
         delete infoSheet_.data();
-    infoSheetNode_ = node;
     QPointer<FileListView> self(this);
     infoSheet_ = new ItemInfoView(
         node,
         [self] {
             if (!self || !self->infoSheet_)
                 return;
-            self->infoSheetNode_.reset();
             self->infoSheet_->hide();
             self->infoSheet_->deleteLater();
         },

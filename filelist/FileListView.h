@@ -112,7 +112,6 @@ private:
     std::optional<int64_t> lastClickedNodeID_;
     // The id whose name cell the pointer is in.
     std::optional<int64_t> hoveredNodeID_;
-    FileNodePtr infoSheetNode_;
     QPointer<ItemInfoView> infoSheet_;
 
     CleanupGroupCheckbox* allRowsCheckbox_;
