@@ -116,10 +116,7 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
         handleRowClick(node, modifiers);
     });
     connect(table_, &FileListTable::checkboxClicked, this, [this](int row) {
-        const FileNodePtr node = tableModel_->nodeAt(row);
-        if (cleanupCheckboxAppearance(*node, *cleanupListStore_, *settingsStore_).kind !=
-            CleanupCheckboxAppearance::Kind::lock)
-            toggleCleanupMembership(node, *cleanupListStore_, *settingsStore_);
+        toggleCleanupMembership(tableModel_->nodeAt(row), *cleanupListStore_, *settingsStore_);
     });
     connect(table_, &FileListTable::rowDoubleClicked, this, &FileListView::openRow);
     connect(table_, &FileListTable::goBackRequested, this, [this] {
