@@ -86,12 +86,12 @@ bool CategoriesViewModel::isPackageExtension(std::string_view extension) {
 
 void CategoriesViewModel::refresh(const FileNodePtr& root) {
     if (!root) {
-        summaries_.clear();
-        Q_EMIT summariesChanged();
         if (totalBytes_ != 0) {
             totalBytes_ = 0;
             Q_EMIT totalBytesChanged();
         }
+        summaries_.clear();
+        Q_EMIT summariesChanged();
         return;
     }
 
