@@ -277,19 +277,12 @@ void FileListView::setRevealer(FileRevealer* revealer) {
 
 void FileListView::fillRowMenu(QMenu& menu, int row) {
     const FileNodePtr node = tableModel_->nodeAt(row);
-    const FileRowActions& actions = callbacks_.rowActions;
-    // The four file operations always stand in the menu; absent ones do nothing.
-    auto always = [](const FileRowActions::NodeAction& action) -> FileRowActions::NodeAction {
-        return [action](const FileNodePtr& n) {
-            if (action)
-                action(n);
-        };
+    // Drilling into a folder is always offered here, even when the host has no handler; the
+    // menu leaves the item out for an empty action.
+    const FileRowActions::NodeAction drillInto = [action = callbacks_.onDrillInto](const FileNodePtr& n) {
+        if (action)
+            action(n);
     };
-    const FileRowActions bound{.onAddFavorite = actions.onAddFavorite,
-                               .onTrash = always(actions.onTrash),
-                               .onRemoveDownload = always(actions.onRemoveDownload),
-                               .onMoveTo = always(actions.onMoveTo),
-                               .onCopyTo = always(actions.onCopyTo)};
     QPointer<FileListView> self(this);
     FileRowContextMenu::forRow(
         node,
@@ -305,7 +298,7 @@ void FileListView::fillRowMenu(QMenu& menu, int row) {
             if (self)
                 self->openInfoSheet(node);
         },
-        always(callbacks_.onDrillInto), bound, cleanupListStore_, settingsStore_, revealer_)
+        drillInto, callbacks_.rowActions, cleanupListStore_, settingsStore_, revealer_)
         .fill(menu);
 }
 
