@@ -105,16 +105,8 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     connect(viewModel_, &FileListViewModel::rowsChanged, this, &FileListView::rowsChanged);
     connect(viewModel_, &FileListViewModel::sortOrderChanged, this, &FileListView::applySortIndicator);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &FileListView::sortIndicatorChanged);
-    connect(table_, &FileListTable::rowPressed, this, [this](int row, ClickModifiers modifiers) {
-        const FileNodePtr node = tableModel_->nodeAt(row);
-        userSelected(node);
-        handleRowClick(node, modifiers);
-    });
-    connect(table_, &FileListTable::keyboardMovedTo, this, [this](int row, ClickModifiers modifiers) {
-        const FileNodePtr node = tableModel_->nodeAt(row);
-        userSelected(node);
-        handleRowClick(node, modifiers);
-    });
+    connect(table_, &FileListTable::rowPressed, this, &FileListView::rowChosen);
+    connect(table_, &FileListTable::keyboardMovedTo, this, &FileListView::rowChosen);
     connect(table_, &FileListTable::checkboxClicked, this, [this](int row) {
         toggleCleanupMembership(tableModel_->nodeAt(row), *cleanupListStore_, *settingsStore_);
     });
@@ -144,9 +136,9 @@ FileListView::~FileListView() {
 }
 
 void FileListView::setFocusedNode(const FileNodePtr& node) {
-    const auto id = [](const FileNodePtr& n) { return n ? std::optional<int64_t>(n->id()) : std::nullopt; };
-    if (node == focusedNode_ && id(node) == id(focusedNode_))
+    if (node == focusedNode_)
         return;
+    const auto id = [](const FileNodePtr& n) { return n ? std::optional<int64_t>(n->id()) : std::nullopt; };
     const bool idChanged = id(node) != id(focusedNode_);
     focusedNode_ = node;
     if (idChanged)
@@ -210,6 +202,12 @@ void FileListView::userSelected(const FileNodePtr& node) {
         return;
     selectedNodeID_ = node->id();
     Q_EMIT selectedNodeIDEdited(selectedNodeID_);
+}
+
+void FileListView::rowChosen(int row, ClickModifiers modifiers) {
+    const FileNodePtr node = tableModel_->nodeAt(row);
+    userSelected(node);
+    handleRowClick(node, modifiers);
 }
 
 void FileListView::handleRowClick(const FileNodePtr& node, ClickModifiers modifiers) {
