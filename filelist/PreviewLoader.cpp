@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,17 +58,24 @@ QSize fitWithin(QSize size, QSize bounds) {
     return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-} // namespace
-
-bool looksLikeText(const QByteArray& bytes, bool isCut) {
+// `bytes` as text, or none when they do not read as text (see looksLikeText).
+std::optional<QString> decodedText(const QByteArray& bytes, bool isCut) {
     if (bytes.contains('\0'))
-        return false;
+        return std::nullopt;
     // A stateful decoder holds back a sequence cut at the end instead of calling it an error;
     // that is right only where the read stopped before the end of the file.
     QStringDecoder decoder(QStringDecoder::Utf8,
                            isCut ? QStringConverter::Flag::Default : QStringConverter::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+} // namespace
+
+bool looksLikeText(const QByteArray& bytes, bool isCut) {
+    return decodedText(bytes, isCut).has_value();
 }
 
 PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits) {
@@ -101,11 +109,13 @@ PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& 
         return content;
     const QByteArray bytes = readAtMost(file.get(), limits.maximumTextBytes);
     const bool isCut = size_t(st.st_size) > size_t(bytes.size());
-    if (bytes.isEmpty() || !looksLikeText(bytes, isCut))
+    if (bytes.isEmpty())
         return content;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    std::optional<QString> text = decodedText(bytes, isCut);
+    if (!text)
+        return content;
     content.kind = PreviewContent::Kind::text;
-    content.text = decoder.decode(bytes);
+    content.text = std::move(*text);
     content.isTruncated = isCut;
     return content;
 }
