@@ -100,8 +100,6 @@ CleanupCheckboxAppearance CleanupCheckbox::appearance() const {
 }
 
 void CleanupCheckbox::toggle() {
-    if (appearance().kind == CleanupCheckboxAppearance::Kind::lock)
-        return;
     toggleCleanupMembership(node_, *store_, *settings_);
 }
 

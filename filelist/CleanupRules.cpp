@@ -47,6 +47,10 @@ bool toggleCleanupMembership(const FileNodePtr& node, CleanupListStore& store,
     return store.includedIDs().count(node->id()) > 0;
 }
 
+ClickModifiers clickModifiersOf(Qt::KeyboardModifiers keys) {
+    return {.shift = keys.testFlag(Qt::ShiftModifier), .command = keys.testFlag(Qt::ControlModifier)};
+}
+
 void toggleCleanupGroup(std::span<const FileNodePtr> nodes, CleanupListStore& store,
                         const SettingsStore& settings) {
     const auto& included = store.includedIDs();

@@ -14,6 +14,8 @@
 
 #include "model/FileNode.h"
 
+#include <Qt>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,6 +51,9 @@ struct ClickModifiers {
     bool shift = false;
     bool command = false; // Ctrl on Linux
 };
+
+// The modifiers of a Qt mouse or key event as a click reads them.
+ClickModifiers clickModifiersOf(Qt::KeyboardModifiers keys);
 
 // What a plain click does besides moving the anchor: the folder list only moves it, the
 // Biggest Files and System Junk lists also toggle the clicked row.

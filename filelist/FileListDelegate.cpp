@@ -94,7 +94,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         drawText(*painter, textRect, modificationDateText(node), option.font, secondary);
         break;
     case FileListTableModel::sizeColumn:
-        if (node.sharesStorage() && node.allocatedSize() == 0) {
+        if (takesNoSpaceOfItsOwn(node)) {
             const QRectF symbol(textRect.left(), cell.top() + (cell.height() - 12) / 2.0, 12, 12);
             paintSymbol(*painter, Symbol::link, symbol, secondary);
             drawText(*painter, textRect.adjusted(12 + 4, 0, 0, 0), QStringLiteral("shared"), option.font,

@@ -9,15 +9,6 @@
 
 namespace qv {
 
-namespace {
-
-ClickModifiers modifiersOf(Qt::KeyboardModifiers modifiers) {
-    return {.shift = modifiers.testFlag(Qt::ShiftModifier),
-            .command = modifiers.testFlag(Qt::ControlModifier)};
-}
-
-} // namespace
-
 FileListTable::FileListTable(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -73,7 +64,7 @@ void FileListTable::mousePressEvent(QMouseEvent* event) {
     pressedCheckboxRow_.reset();
     QTableView::mousePressEvent(event);
     if (index.isValid())
-        Q_EMIT rowPressed(index.row(), modifiersOf(event->modifiers()));
+        Q_EMIT rowPressed(index.row(), clickModifiersOf(event->modifiers()));
 }
 
 void FileListTable::mouseReleaseEvent(QMouseEvent* event) {
@@ -146,7 +137,7 @@ void FileListTable::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    keyModifiers_ = modifiersOf(event->modifiers());
+    keyModifiers_ = clickModifiersOf(event->modifiers());
     QTableView::keyPressEvent(event);
     keyModifiers_.reset();
 }

@@ -121,8 +121,8 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
         break;
     case sizeColumn:
         if (role == Qt::DisplayRole)
-            return node.sharesStorage() && node.allocatedSize() == 0 ? QStringLiteral("shared")
-                                                                     : byteCountText(node.allocatedSize());
+            return takesNoSpaceOfItsOwn(node) ? QStringLiteral("shared")
+                                              : byteCountText(node.allocatedSize());
         if (role == Qt::ToolTipRole) {
             if (auto explanation = sharedStorageExplanation(node))
                 return *explanation;

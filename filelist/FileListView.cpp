@@ -105,21 +105,10 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     connect(viewModel_, &FileListViewModel::rowsChanged, this, &FileListView::rowsChanged);
     connect(viewModel_, &FileListViewModel::sortOrderChanged, this, &FileListView::applySortIndicator);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &FileListView::sortIndicatorChanged);
-    connect(table_, &FileListTable::rowPressed, this, [this](int row, ClickModifiers modifiers) {
-        const FileNodePtr node = tableModel_->nodeAt(row);
-        userSelected(node);
-        handleRowClick(node, modifiers);
-    });
-    connect(table_, &FileListTable::keyboardMovedTo, this, [this](int row, ClickModifiers modifiers) {
-        const FileNodePtr node = tableModel_->nodeAt(row);
-        userSelected(node);
-        handleRowClick(node, modifiers);
-    });
+    connect(table_, &FileListTable::rowPressed, this, &FileListView::rowChosen);
+    connect(table_, &FileListTable::keyboardMovedTo, this, &FileListView::rowChosen);
     connect(table_, &FileListTable::checkboxClicked, this, [this](int row) {
-        const FileNodePtr node = tableModel_->nodeAt(row);
-        if (cleanupCheckboxAppearance(*node, *cleanupListStore_, *settingsStore_).kind !=
-            CleanupCheckboxAppearance::Kind::lock)
-            toggleCleanupMembership(node, *cleanupListStore_, *settingsStore_);
+        toggleCleanupMembership(tableModel_->nodeAt(row), *cleanupListStore_, *settingsStore_);
     });
     connect(table_, &FileListTable::rowDoubleClicked, this, &FileListView::openRow);
     connect(table_, &FileListTable::goBackRequested, this, [this] {
@@ -147,9 +136,9 @@ FileListView::~FileListView() {
 }
 
 void FileListView::setFocusedNode(const FileNodePtr& node) {
-    const auto id = [](const FileNodePtr& n) { return n ? std::optional<int64_t>(n->id()) : std::nullopt; };
-    if (node == focusedNode_ && id(node) == id(focusedNode_))
+    if (node == focusedNode_)
         return;
+    const auto id = [](const FileNodePtr& n) { return n ? std::optional<int64_t>(n->id()) : std::nullopt; };
     const bool idChanged = id(node) != id(focusedNode_);
     focusedNode_ = node;
     if (idChanged)
@@ -213,6 +202,12 @@ void FileListView::userSelected(const FileNodePtr& node) {
         return;
     selectedNodeID_ = node->id();
     Q_EMIT selectedNodeIDEdited(selectedNodeID_);
+}
+
+void FileListView::rowChosen(int row, ClickModifiers modifiers) {
+    const FileNodePtr node = tableModel_->nodeAt(row);
+    userSelected(node);
+    handleRowClick(node, modifiers);
 }
 
 void FileListView::handleRowClick(const FileNodePtr& node, ClickModifiers modifiers) {
@@ -280,19 +275,12 @@ void FileListView::setRevealer(FileRevealer* revealer) {
 
 void FileListView::fillRowMenu(QMenu& menu, int row) {
     const FileNodePtr node = tableModel_->nodeAt(row);
-    const FileRowActions& actions = callbacks_.rowActions;
-    // The four file operations always stand in the menu; absent ones do nothing.
-    auto always = [](const FileRowActions::NodeAction& action) -> FileRowActions::NodeAction {
-        return [action](const FileNodePtr& n) {
-            if (action)
-                action(n);
-        };
+    // Drilling into a folder is always offered here, even when the host has no handler; the
+    // menu leaves the item out for an empty action.
+    const FileRowActions::NodeAction drillInto = [action = callbacks_.onDrillInto](const FileNodePtr& n) {
+        if (action)
+            action(n);
     };
-    const FileRowActions bound{.onAddFavorite = actions.onAddFavorite,
-                               .onTrash = always(actions.onTrash),
-                               .onRemoveDownload = always(actions.onRemoveDownload),
-                               .onMoveTo = always(actions.onMoveTo),
-                               .onCopyTo = always(actions.onCopyTo)};
     QPointer<FileListView> self(this);
     FileRowContextMenu::forRow(
         node,
@@ -308,7 +296,7 @@ void FileListView::fillRowMenu(QMenu& menu, int row) {
             if (self)
                 self->openInfoSheet(node);
         },
-        always(callbacks_.onDrillInto), bound, cleanupListStore_, settingsStore_, revealer_)
+        drillInto, callbacks_.rowActions, cleanupListStore_, settingsStore_, revealer_)
         .fill(menu);
 }
 
@@ -321,14 +309,12 @@ void FileListView::showRowMenu(int row, const QPoint& globalPosition) {
 void FileListView::openInfoSheet(const FileNodePtr& node) {
     if (infoSheet_)
         delete infoSheet_.data();
-    infoSheetNode_ = node;
     QPointer<FileListView> self(this);
     infoSheet_ = new ItemInfoView(
         node,
         [self] {
             if (!self || !self->infoSheet_)
                 return;
-            self->infoSheetNode_.reset();
             self->infoSheet_->hide();
             self->infoSheet_->deleteLater();
         },

@@ -88,6 +88,8 @@ private:
     void selectRowSilently();
     // The user selected `node` (a click, a key, the menu's Quick Look).
     void userSelected(const FileNodePtr& node);
+    // A row pressed with the mouse or reached with the keyboard: selects it and runs the click rules.
+    void rowChosen(int row, ClickModifiers modifiers);
     void handleRowClick(const FileNodePtr& node, ClickModifiers modifiers);
     void openRow(int row);
     void drillIntoSelection();
@@ -112,7 +114,6 @@ private:
     std::optional<int64_t> lastClickedNodeID_;
     // The id whose name cell the pointer is in.
     std::optional<int64_t> hoveredNodeID_;
-    FileNodePtr infoSheetNode_;
     QPointer<ItemInfoView> infoSheet_;
 
     CleanupGroupCheckbox* allRowsCheckbox_;

@@ -21,7 +21,7 @@ std::vector<ItemInfoRow> itemInfoRows(const FileNode& node) {
     rows.push_back({QStringLiteral("Name"), displayName(node)});
     rows.push_back({QStringLiteral("Path"), displayPath(node)});
     rows.push_back({QStringLiteral("Logical Size"), byteCountText(node.logicalSize()), true});
-    rows.push_back({QStringLiteral("Allocated Size"), node.sharesStorage() && node.allocatedSize() == 0
+    rows.push_back({QStringLiteral("Allocated Size"), takesNoSpaceOfItsOwn(node)
                                                           ? QStringLiteral("None of its own")
                                                           : byteCountText(node.allocatedSize())});
     if (node.sharesStorage())

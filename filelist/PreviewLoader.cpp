@@ -1,11 +1,14 @@
 #include "filelist/PreviewLoader.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,34 +16,24 @@ namespace qv {
 
 namespace {
 
-// Closes the descriptor when the scope ends.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Opens `path` only when it is a regular file, and checks after opening that the file opened
 // is the one looked at: the name may have been swapped for a FIFO or a device in between.
-int openRegularFile(const std::string& path) {
+UniqueFd openRegularFile(const std::string& path) {
     struct stat before {};
     if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
-        return -1;
+        return {};
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
+    UniqueFd file(fd);
+    if (!file)
+        return {};
     struct stat after {};
-    if (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
-        after.st_ino != before.st_ino) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (::fstat(file.get(), &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
+        after.st_ino != before.st_ino)
+        return {};
+    return file;
 }
 
 QByteArray readAtMost(int fd, size_t limit) {
@@ -65,28 +58,35 @@ QSize fitWithin(QSize size, QSize bounds) {
     return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-} // namespace
-
-bool looksLikeText(const QByteArray& bytes, bool isCut) {
+// `bytes` as text, or none when they do not read as text (see looksLikeText).
+std::optional<QString> decodedText(const QByteArray& bytes, bool isCut) {
     if (bytes.contains('\0'))
-        return false;
+        return std::nullopt;
     // A stateful decoder holds back a sequence cut at the end instead of calling it an error;
     // that is right only where the read stopped before the end of the file.
     QStringDecoder decoder(QStringDecoder::Utf8,
                            isCut ? QStringConverter::Flag::Default : QStringConverter::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+} // namespace
+
+bool looksLikeText(const QByteArray& bytes, bool isCut) {
+    return decodedText(bytes, isCut).has_value();
 }
 
 PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits) {
     PreviewContent content;
-    Descriptor file{openRegularFile(path)};
-    if (file.fd < 0)
+    const UniqueFd file = openRegularFile(path);
+    if (!file)
         return content;
 
     {
         QFile device;
-        if (device.open(file.fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+        if (device.open(file.get(), QIODevice::ReadOnly, QFile::DontCloseHandle)) {
             QImageReader reader(&device);
             reader.setAllocationLimit(limits.imageAllocationLimitMiB);
             reader.setAutoTransform(true);
@@ -105,15 +105,17 @@ PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& 
     }
 
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
+    if (::fstat(file.get(), &st) != 0)
         return content;
-    const QByteArray bytes = readAtMost(file.fd, limits.maximumTextBytes);
+    const QByteArray bytes = readAtMost(file.get(), limits.maximumTextBytes);
     const bool isCut = size_t(st.st_size) > size_t(bytes.size());
-    if (bytes.isEmpty() || !looksLikeText(bytes, isCut))
+    if (bytes.isEmpty())
         return content;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    std::optional<QString> text = decodedText(bytes, isCut);
+    if (!text)
+        return content;
     content.kind = PreviewContent::Kind::text;
-    content.text = decoder.decode(bytes);
+    content.text = std::move(*text);
     content.isTruncated = isCut;
     return content;
 }

@@ -50,7 +50,7 @@ QString QuickLookPreviewPane::kindText(const FileNode& node) {
 }
 
 QString QuickLookPreviewPane::sizeText(const FileNode& node) {
-    if (node.sharesStorage() && node.allocatedSize() == 0)
+    if (takesNoSpaceOfItsOwn(node))
         return byteCountText(node.logicalSize()) + QStringLiteral(" of content");
     return byteCountText(node.allocatedSize());
 }

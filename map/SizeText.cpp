@@ -67,14 +67,18 @@ QString byteCountText(int64_t bytes) {
     return sign + locale.toString(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(unit->name);
 }
 
+bool takesNoSpaceOfItsOwn(const FileNode& node) {
+    return node.sharesStorage() && node.allocatedSize() == 0;
+}
+
 QString allocatedSizeText(const FileNode& node) {
-    if (node.sharesStorage() && node.allocatedSize() == 0)
+    if (takesNoSpaceOfItsOwn(node))
         return QStringLiteral("no extra space");
     return byteCountText(node.allocatedSize());
 }
 
 std::optional<QString> sharedStorageExplanation(const FileNode& node) {
-    if (!node.sharesStorage() || node.allocatedSize() != 0)
+    if (!takesNoSpaceOfItsOwn(node))
         return std::nullopt;
     return byteCountText(node.logicalSize()) +
            QStringLiteral(

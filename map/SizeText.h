@@ -18,9 +18,12 @@ namespace qv {
 //   1100000 -> "1.1 MB", 1234567890 -> "1.23 GB"
 QString byteCountText(int64_t bytes);
 
-// A node's size column: "no extra space" for a node whose data is stored once and
-// charged to another node (sharesStorage with allocatedSize 0), otherwise the byte
-// count of its allocated size.
+// Whether a node's data is stored once and charged to another node: it shares storage and
+// has no allocated size of its own.
+bool takesNoSpaceOfItsOwn(const FileNode& node);
+
+// A node's size column: "no extra space" for a node that takes no space of its own,
+// otherwise the byte count of its allocated size.
 QString allocatedSizeText(const FileNode& node);
 
 // The tool tip explaining "no extra space": present exactly when allocatedSizeText says

@@ -143,20 +143,22 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
     connect(cleanupListStore_, &CleanupListStore::includedIDsChanged, this, repaintRows);
     connect(settingsStore_, &SettingsStore::allowDeletingHiddenFilesChanged, this, repaintRows);
     connect(viewModel_, &BiggestFilesViewModel::entriesChanged, this, [this] {
-        entryNodes_.clear();
-        for (const auto& entry : viewModel_->entries())
-            entryNodes_.push_back(entry.node);
-        selectAll_->nodesChanged();
+        takeEntryNodes();
         // A reset clears the table's selection; the host's stays, and shows again while its
         // entry is listed.
         applySelection();
     });
+    takeEntryNodes();
+}
+
+BiggestFilesView::~BiggestFilesView() = default;
+
+void BiggestFilesView::takeEntryNodes() {
+    entryNodes_.clear();
     for (const auto& entry : viewModel_->entries())
         entryNodes_.push_back(entry.node);
     selectAll_->nodesChanged();
 }
-
-BiggestFilesView::~BiggestFilesView() = default;
 
 void BiggestFilesView::setSelectedEntryID(std::optional<int64_t> id) {
     selectedEntryID_ = id;

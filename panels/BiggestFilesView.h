@@ -60,6 +60,8 @@ private:
     void showInfo(const FileNodePtr& node);
     void activate(int row);
     void applySelection();
+    // Copies the model's entries into entryNodes_ and tells the select-all box.
+    void takeEntryNodes();
     void fitColumnsToWidth();
     std::span<const FileNodePtr> entryNodes() const { return entryNodes_; }
 

@@ -325,7 +325,6 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
     connect(cleanupListStore_, &CleanupListStore::includedIDsChanged, this, repaintRows);
     connect(settingsStore_, &SettingsStore::allowDeletingHiddenFilesChanged, this, repaintRows);
     connect(viewModel_, &CategoriesViewModel::summariesChanged, this, &CategoriesView::refresh);
-    connect(viewModel_, &CategoriesViewModel::totalBytesChanged, this, &CategoriesView::refresh);
     refresh();
 }
 

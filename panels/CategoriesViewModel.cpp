@@ -26,13 +26,14 @@ const ExtensionMap<bool, 64>& packageExtensions() {
 
 // One category's running figures. The top files are raw pointers while the walk runs (the
 // tree is alive and unchanged for its whole length) and become references at the end; the
-// smallest kept one is tracked so that most files cost one comparison.
+// smallest kept one is tracked so that most files cost one comparison. The places stay in
+// the order the files were met, so the final stable sort puts equal sizes in that order.
 struct Accumulator {
     int64_t allocatedSize = 0;
     int64_t fileCount = 0;
     std::array<FileNode*, CategoriesViewModel::kTopFileCount> top{};
     size_t topCount = 0;
-    size_t smallest = 0;      // index of the first of the smallest kept files
+    size_t smallest = 0;      // index of the last met of the smallest kept files
     int64_t smallestSize = 0; // its size, once all places are taken
 
     void count(FileNode& node) {
@@ -46,15 +47,17 @@ struct Accumulator {
             return;
         }
         if (smallestSize < size) {
-            top[smallest] = &node;
+            std::move(top.begin() + smallest + 1, top.begin() + topCount, top.begin() + smallest);
+            top[topCount - 1] = &node;
             findSmallest();
         }
     }
 
+    // Of equal sizes the one met last ranks lowest, so it is the one to give up its place.
     void findSmallest() {
         smallest = 0;
         for (size_t i = 1; i < topCount; ++i)
-            if (top[i]->allocatedSize() < top[smallest]->allocatedSize())
+            if (top[i]->allocatedSize() <= top[smallest]->allocatedSize())
                 smallest = i;
         smallestSize = top[smallest]->allocatedSize();
     }
@@ -86,12 +89,12 @@ bool CategoriesViewModel::isPackageExtension(std::string_view extension) {
 
 void CategoriesViewModel::refresh(const FileNodePtr& root) {
     if (!root) {
-        summaries_.clear();
-        Q_EMIT summariesChanged();
         if (totalBytes_ != 0) {
             totalBytes_ = 0;
             Q_EMIT totalBytesChanged();
         }
+        summaries_.clear();
+        Q_EMIT summariesChanged();
         return;
     }
 

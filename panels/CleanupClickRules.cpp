@@ -29,7 +29,8 @@ std::optional<int64_t> applyBiggestFilesClick(const FileNodePtr& clicked, std::s
     if (modifiers.shift && anchor && !(contains(rows, *anchor) && contains(rows, clicked->id())))
         modifiers = {};
     const bool isPlain = !(modifiers.shift && anchor) && !modifiers.command;
-    if (isPlain && !isEligibleForCleanup(*clicked, settings))
+    // Eligibility gates adding only: a listed row comes off even while it may not be added.
+    if (isPlain && !store.includedIDs().count(clicked->id()) && !isEligibleForCleanup(*clicked, settings))
         return anchor;
     return applyRowClick(clicked, rows, anchor, modifiers, store, settings,
                          PlainClick::movesAnchorAndToggles);

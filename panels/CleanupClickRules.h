@@ -24,8 +24,8 @@ class SettingsStore;
 // anchor to the clicked one, both included, and keeps the anchor; Ctrl toggles the row and
 // keeps the anchor; a plain click toggles it and makes it the anchor. A Shift range whose
 // anchor or clicked row is not listed (the list was refreshed) is a plain click, whatever
-// Ctrl says. A plain click on a row that may not be added changes nothing, the anchor
-// included.
+// Ctrl says. A plain click on an unlisted row that may not be added changes nothing, the
+// anchor included; a listed one comes off.
 std::optional<int64_t> applyBiggestFilesClick(const FileNodePtr& clicked, std::span<const FileNodePtr> rows,
                                               std::optional<int64_t> anchor, ClickModifiers modifiers,
                                               CleanupListStore& store, const SettingsStore& settings);

@@ -20,10 +20,6 @@ public:
 
     std::function<void(const QModelIndex& index, QPoint position, ClickModifiers modifiers)> onClick;
 
-    static ClickModifiers modifiersOf(Qt::KeyboardModifiers keys) {
-        return {.shift = keys.testFlag(Qt::ShiftModifier), .command = keys.testFlag(Qt::ControlModifier)};
-    }
-
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         pressed_ = QPersistentModelIndex();
@@ -45,7 +41,7 @@ protected:
         const QPoint position = event->position().toPoint();
         if (event->button() == Qt::LeftButton && pressed.isValid() && this->indexAt(position) == pressed &&
             onClick)
-            onClick(pressed, position, modifiersOf(pressModifiers_));
+            onClick(pressed, position, clickModifiersOf(pressModifiers_));
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override {

@@ -7,18 +7,6 @@
 
 namespace qv {
 
-namespace {
-
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-std::string joined(std::string_view folder, std::string_view name) {
-    return joinPath(folder, name);
-}
-
-} // namespace
-
 std::string_view rawValue(JunkCategory category) {
     switch (category) {
     case JunkCategory::appLogs:
@@ -51,11 +39,11 @@ std::optional<JunkCategory> junkCategoryFromRawValue(std::string_view text) {
 JunkLibrary JunkLibrary::inLibraryFolder(std::string_view library) {
     JunkLibrary folders;
     folders.anchor = std::string(library);
-    folders.logs = joined(library, "Logs");
-    folders.savedApplicationState = joined(library, "Saved Application State");
-    folders.caches = joined(library, "Caches");
-    folders.containers = joined(library, "Containers");
-    folders.developer = joined(library, "Developer");
+    folders.logs = joinPath(library, "Logs");
+    folders.savedApplicationState = joinPath(library, "Saved Application State");
+    folders.caches = joinPath(library, "Caches");
+    folders.containers = joinPath(library, "Containers");
+    folders.developer = joinPath(library, "Developer");
     return folders;
 }
 
@@ -68,8 +56,8 @@ JunkLibrary JunkLibrary::forHome(std::string_view home, const char* xdgCacheHome
     if (xdgCacheHome && xdgCacheHome[0] == '/')
         folders.caches = xdgCacheHome;
     else
-        folders.caches = joined(home, ".cache");
-    folders.containers = joined(joined(home, ".var"), "app");
+        folders.caches = joinPath(home, ".cache");
+    folders.containers = joinPath(joinPath(home, ".var"), "app");
     return folders;
 }
 
@@ -137,7 +125,7 @@ bool JunkClassifier::isInt64Text(std::string_view text) {
 }
 
 JunkConfidence JunkClassifier::logConfidence(std::string_view name) {
-    if (endsWith(name, ".log.gz") || endsWith(name, ".log.bz2"))
+    if (name.ends_with(".log.gz") || name.ends_with(".log.bz2"))
         return JunkConfidence::high;
     // The last two of the dot-separated parts, empty parts counted (".log.1" has three).
     const size_t lastDot = name.rfind('.');
@@ -221,7 +209,7 @@ std::vector<JunkItem> JunkClassifier::classify(const FileNodePtr& root) const {
 
     if (FileNodePtr saved = folder(library.savedApplicationState))
         for (const FileNodePtr& entry : saved->children())
-            if (endsWith(entry->name(), ".savedState"))
+            if (entry->name().ends_with(".savedState"))
                 add(entry, JunkCategory::savedAppState, JunkConfidence::high);
 
     if (FileNodePtr caches = folder(library.caches)) {

@@ -91,6 +91,47 @@ TEST(CategoriesViewModel, EqualSizesKeepTheOrderTheyWereMet) {
     EXPECT_EQ(docs->topFiles[2]->name(), "a.txt");
 }
 
+// With every place taken, a file that wins one must still rank after the kept files of its
+// size that were met before it, and the place it takes is that of the lowest-ranked file.
+struct FullTopCase {
+    const char* name;
+    // Met after enough large fillers that only the last few places are left for these.
+    std::vector<std::pair<std::string, int64_t>> files;
+    // The names at the end of the top files, in order.
+    std::vector<std::string> tail;
+};
+
+class CategoriesTopFilesWhenFull : public testing::TestWithParam<FullTopCase> {};
+
+TEST_P(CategoriesTopFilesWhenFull, EqualSizesStayInTheOrderTheyWereMet) {
+    const FullTopCase& c = GetParam();
+    std::vector<FileNodePtr> files;
+    const size_t fillers = CategoriesViewModel::kTopFileCount - (c.files.size() - 1);
+    for (size_t i = 0; i < fillers; ++i)
+        files.push_back(file("filler" + std::to_string(i) + ".txt", 1000));
+    for (const auto& [name, size] : c.files)
+        files.push_back(file(name, size));
+    CategoriesViewModel model;
+    model.refresh(scanRoot("/home/me", files));
+    const auto* docs = summaryOf(model, FileCategory::documents);
+    ASSERT_TRUE(docs);
+    ASSERT_EQ(docs->topFiles.size(), CategoriesViewModel::kTopFileCount);
+    std::vector<std::string> tail;
+    for (size_t i = docs->topFiles.size() - c.tail.size(); i < docs->topFiles.size(); ++i)
+        tail.emplace_back(docs->topFiles[i]->name());
+    EXPECT_EQ(tail, c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CategoriesTopFilesWhenFull,
+    testing::Values(FullTopCase{"ANewcomerComesAfterAnEarlierFileOfItsSize",
+                                {{"a.txt", 5}, {"b.txt", 10}, {"c.txt", 20}, {"d.txt", 10}},
+                                {"c.txt", "b.txt", "d.txt"}},
+                    FullTopCase{"TheSmallestMetLastGivesUpItsPlace",
+                                {{"a.txt", 5}, {"b.txt", 5}, {"c.txt", 10}},
+                                {"c.txt", "a.txt"}}),
+    [](const testing::TestParamInfo<FullTopCase>& info) { return std::string(info.param.name); });
+
 TEST(CategoriesViewModel, CategoriesOfEqualSizeComeInTheCategoriesOrder) {
     // Met in reverse category order, all of one size.
     auto root = scanRoot("/home/me", {file("readme", 10), file("a.log", 10), file("b.zip", 10),

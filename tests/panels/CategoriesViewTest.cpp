@@ -86,6 +86,7 @@ TEST(CategoriesView, AnEmptyModelShowsTheEmptyStateAndARefreshTheList) {
     EXPECT_EQ(inspect.totalText(), byteCountText(f.model.totalBytes()) + QStringLiteral(" categorized"));
     f.model.refresh(nullptr);
     EXPECT_TRUE(inspect.showsEmptyState());
+    EXPECT_EQ(inspect.totalText(), byteCountText(0) + QStringLiteral(" categorized"));
 }
 
 TEST(CategoriesView, ACategoryListsItsLargestFilesAndAFooterForTheRest) {

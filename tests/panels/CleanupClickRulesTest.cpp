@@ -94,6 +94,33 @@ TEST(BiggestFilesClicks, PlainShiftAndCtrlClicksFollowTheAnchor) {
     }
 }
 
+// Listed while hidden files were allowed, then the setting went off: the row must still come
+// off, or it would stay queued for the Trash with no way to take it off from its row.
+TEST(BiggestFilesClicks, AListedHiddenRowComesOffWhileHiddenFilesAreNotAllowed) {
+    struct Case {
+        const char* what;
+        ClickModifiers modifiers;
+        std::optional<size_t> anchor;
+    };
+    const Case cases[] = {
+        {"a plain click takes it off and anchors it", kPlain, 3},
+        {"ctrl takes it off and keeps the anchor", kCtrl, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Rows rows;
+        test::Stores stores;
+        stores.settings->setAllowDeletingHiddenFiles(true);
+        stores.cleanup.add(rows.nodes[3]);
+        stores.settings->setAllowDeletingHiddenFiles(false);
+        ASSERT_EQ(listed(stores.cleanup, rows), "3") << c.what;
+        const std::optional<int64_t> anchor = applyBiggestFilesClick(
+            rows.nodes[3], rows.nodes, std::nullopt, c.modifiers, stores.cleanup, *stores.settings);
+        EXPECT_EQ(listed(stores.cleanup, rows), "") << c.what;
+        EXPECT_EQ(anchor, c.anchor ? std::optional<int64_t>(rows.nodes[*c.anchor]->id()) : std::nullopt)
+            << c.what;
+    }
+}
+
 TEST(BiggestFilesClicks, AnAnchorThatIsNoLongerListedMakesShiftAPlainClick) {
     Rows rows;
     test::Stores stores;
