@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -68,12 +69,18 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     emptyLayout->addStretch(1);
     pages_->addWidget(emptyState_);
 
-    content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
+    // A low pane scrolls its facts and preview rather than squeezing them over each other.
+    content_ = new QScrollArea(this);
+    content_->setWidgetResizable(true);
+    content_->setFrameShape(QFrame::NoFrame);
+    content_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_->setBackgroundRole(QPalette::Window);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* details = new QWidget(content_);
+    auto* details = new QWidget(page);
     details->setBackgroundRole(QPalette::Window);
     details->setAutoFillBackground(true);
     auto* detailsLayout = new QVBoxLayout(details);
@@ -125,9 +132,12 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     kind_ = plainLabel({}, details);
     kind_->setWordWrap(true);
     addFact(0, QStringLiteral("Kind"), kind_);
+    // The pane may be narrower than a date: the values wrap rather than being cut off.
     size_ = plainLabel({}, details);
+    size_->setWordWrap(true);
     addFact(1, QStringLiteral("Size"), size_);
     modified_ = plainLabel({}, details);
+    modified_->setWordWrap(true);
     addFact(2, QStringLiteral("Modified"), modified_);
     path_ = new SelectableTextView(2, details);
     addFact(3, QStringLiteral("Path"), path_);
@@ -166,9 +176,10 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     detailsLayout->addWidget(sharedNote_);
 
     column->addWidget(details);
-    column->addWidget(new Divider(content_));
-    preview_ = new FilePreviewView(content_);
+    column->addWidget(new Divider(page));
+    preview_ = new FilePreviewView(page);
     column->addWidget(preview_, 1);
+    content_->setWidget(page);
     pages_->addWidget(content_);
 
     paintButtonSymbols();

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QStackedLayout;
 class QToolButton;
 
@@ -61,7 +62,7 @@ private:
     FileRevealer* revealer_ = nullptr;
     QStackedLayout* pages_;
     QWidget* emptyState_;
-    QWidget* content_;
+    QScrollArea* content_;
     QLabel* icon_;
     ClampedTextLabel* name_;
     QToolButton* revealButton_;

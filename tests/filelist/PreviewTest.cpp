@@ -180,6 +180,30 @@ TEST(QuickLookPreviewPaneTest, EmptyStateFactsAndButtons) {
     EXPECT_EQ(inspector.preview()->node(), nullptr);
 }
 
+// A lower pane of a small window leaves the pane little height; its facts stay readable
+// (one under the other, none drawn over another) and scroll instead.
+TEST(QuickLookPreviewPaneTest, InALowPaneTheFactsScrollRatherThanOverlap) {
+    FileNodePtr folder = test::makeFolder({{.name = "installer.iso", .allocatedSize = 31500000,
+                                            .modificationDate = 1700000000}});
+    // As in the window: the host decides the pane's height, however little it needs.
+    QWidget host;
+    host.resize(220, 180);
+    auto* pane = new QuickLookPreviewPane({}, &host);
+    QuickLookPreviewPaneInspector inspector(*pane);
+    pane->setSelectedNode(test::childrenOf(folder)[0]);
+    pane->setGeometry(0, 0, 220, 180);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+    const std::vector<QWidget*> values = inspector.factValues();
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const QRect upper(values[i]->mapTo(pane, QPoint()), values[i]->size());
+        const QRect lower(values[i + 1]->mapTo(pane, QPoint()), values[i + 1]->size());
+        EXPECT_LE(upper.bottom(), lower.top()) << "fact " << i << " runs into the next";
+        EXPECT_GE(values[i]->height(), values[i]->minimumSizeHint().height()) << "fact " << i << " is squeezed";
+    }
+}
+
 // The button used to bring up an empty shared panel; it opens a preview of the node instead.
 TEST(QuickLookPreviewPaneTest, QuickLookOpensAWindowShowingTheSelectedNode) {
     FileNodePtr folder = test::makeFolder({{.name = "a.txt"}, {.name = "b.txt"}});

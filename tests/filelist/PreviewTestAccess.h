@@ -4,6 +4,7 @@
 // widgets.
 
 #include "filelist/FilePreviewView.h"
+#include "filelist/PlainTextLabels.h"
 #include "filelist/QuickLookPreviewPane.h"
 
 #include <QLabel>
@@ -41,6 +42,8 @@ public:
     QString size() const { return pane_.size_->text(); }
     QString modified() const { return pane_.modified_->text(); }
     bool showsSharedNote() const { return !pane_.sharedNote_->isHidden(); }
+    // The values of the facts, top to bottom.
+    std::vector<QWidget*> factValues() const { return {pane_.kind_, pane_.size_, pane_.modified_, pane_.path_}; }
     std::vector<QToolButton*> buttons() const {
         std::vector<QToolButton*> all{pane_.revealButton_, pane_.quickLookButton_};
         if (pane_.infoButton_)
