@@ -129,7 +129,7 @@ void CleanupOperations::confirmTrash() {
     setActiveSheet(std::nullopt);
 
     Removal removal = removeFromTree(nodes, [this](const FileNode&, const std::string& path) {
-        return fileOperations_->moveToTrash(path);
+        return fileOperations_->moveToTrash(path, {});
     });
     refreshAfterTreeChange();
     if (!removal.errors.empty())
@@ -155,7 +155,7 @@ void CleanupOperations::moveItems(const std::vector<FileNodePtr>& nodes) {
     if (!folder)
         return;
     Removal removal = removeFromTree(nodes, [this, &folder](const FileNode& node, const std::string& path) {
-        return fileOperations_->moveItem(path, joinPath(*folder, node.name()));
+        return fileOperations_->moveItem(path, joinPath(*folder, node.name()), {});
     });
     refreshAfterTreeChange();
     if (!removal.errors.empty())
@@ -187,8 +187,8 @@ void CleanupOperations::copyItems(const std::vector<FileNodePtr>& nodes) {
             continue;
         }
         const FileOperationResult result =
-            fileOperations_->copyItem(node->url(), joinPath(*folder, node->name()));
-        if (!result.succeeded)
+            fileOperations_->copyItem(node->url(), joinPath(*folder, node->name()), {});
+        if (!result.succeeded())
             errors.push_back(errorFor(*node, result.message));
     }
     if (!errors.empty())
@@ -222,7 +222,7 @@ CleanupOperations::Removal CleanupOperations::removeFromTree(
         }
         // The location is read while the node still hangs in the tree.
         const FileOperationResult result = operation(*node, node->url());
-        if (!result.succeeded) {
+        if (!result.succeeded()) {
             removal.errors.push_back(errorFor(*node, result.message));
             continue;
         }
@@ -309,7 +309,7 @@ void CleanupOperations::evict(const std::vector<FileNodePtr>& nodes) {
             continue;
         }
         const FileOperationResult result = fileOperations_->evictItem(node->url());
-        if (!result.succeeded) {
+        if (!result.succeeded()) {
             errors.push_back(errorFor(*node, result.message));
             continue;
         }

@@ -119,11 +119,13 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutMs = 600'00
 // Succeeds at once without touching anything.
 class NoFileOperations : public FileOperations {
 public:
-    FileOperationResult moveToTrash(const std::string&) override { return FileOperationResult::success(); }
-    FileOperationResult moveItem(const std::string&, const std::string&) override {
+    FileOperationResult moveToTrash(const std::string&, const FileOperationControl&) override {
         return FileOperationResult::success();
     }
-    FileOperationResult copyItem(const std::string&, const std::string&) override {
+    FileOperationResult moveItem(const std::string&, const std::string&, const FileOperationControl&) override {
+        return FileOperationResult::success();
+    }
+    FileOperationResult copyItem(const std::string&, const std::string&, const FileOperationControl&) override {
         return FileOperationResult::success();
     }
     FileOperationResult evictItem(const std::string&) override { return FileOperationResult::success(); }

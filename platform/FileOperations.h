@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,29 +14,66 @@ namespace qv {
 // name out ("Couldn't move it to the Trash: Permission denied."), for the window shows it
 // after the name.
 struct FileOperationResult {
-    bool succeeded = false;
+    enum class Outcome {
+        succeeded,  // the item is wholly at its new place (or in the Trash, or copied)
+        failed,     // nothing changed: the item is wholly where it was
+        cancelled,  // stopped on request before it was done; the item is wholly where it was
+        // A move to another file system copied the item but left part of the original in
+        // place (it changed meanwhile, or could not be removed): the item is at its new
+        // place and the original no longer matches what was scanned.
+        partlyDone,
+    };
+
+    Outcome outcome = Outcome::failed;
     std::string message;
 
-    static FileOperationResult success() { return {true, {}}; }
-    static FileOperationResult failure(std::string message) { return {false, std::move(message)}; }
+    bool succeeded() const { return outcome == Outcome::succeeded; }
+
+    static FileOperationResult success() { return {Outcome::succeeded, {}}; }
+    static FileOperationResult failure(std::string message) { return {Outcome::failed, std::move(message)}; }
+    static FileOperationResult cancelled(std::string message) {
+        return {Outcome::cancelled, std::move(message)};
+    }
+    static FileOperationResult partlyDone(std::string message) {
+        return {Outcome::partlyDone, std::move(message)};
+    }
+};
+
+// How the window follows one item's operation and asks it to stop. The operation reports
+// and polls from the thread it runs on, between files and between blocks of a large file.
+struct FileOperationControl {
+    // Bytes copied and entries done so far of this item; empty when nobody listens.
+    std::function<void(int64_t bytesDone, int64_t entriesDone)> progressed;
+    // Set by the window's Cancel: the operation stops at its next safe point and leaves the
+    // item wholly where it was.
+    const std::atomic<bool>* cancelRequested = nullptr;
+
+    bool isCancelled() const { return cancelRequested && cancelRequested->load(std::memory_order_relaxed); }
+    void report(int64_t bytesDone, int64_t entriesDone) const {
+        if (progressed)
+            progressed(bytesDone, entriesDone);
+    }
 };
 
 // The file-changing calls of the cleanup operations, one item at a time. Paths are
 // absolute and raw bytes. The window goes through this interface so that tests can
-// put a fake layer in its place.
+// put a fake layer in its place. The calls may run on a thread other than the GUI thread,
+// one at a time.
 class FileOperations {
 public:
     virtual ~FileOperations() = default;
 
     // Moves the item to the user's Trash (or the Trash of the volume that holds it).
     // Never deletes anything when that is not possible.
-    virtual FileOperationResult moveToTrash(const std::string& path) = 0;
+    virtual FileOperationResult moveToTrash(const std::string& path, const FileOperationControl& control) = 0;
     // Moves the item to `destination`, the full new path (chosen folder plus the item's
     // name). Never replaces or merges with an item already there.
-    virtual FileOperationResult moveItem(const std::string& path, const std::string& destination) = 0;
+    virtual FileOperationResult moveItem(const std::string& path, const std::string& destination,
+                                         const FileOperationControl& control) = 0;
     // Copies the item, and a folder's whole content, to `destination`. Never replaces or
     // merges with an item already there.
-    virtual FileOperationResult copyItem(const std::string& path, const std::string& destination) = 0;
+    virtual FileOperationResult copyItem(const std::string& path, const std::string& destination,
+                                         const FileOperationControl& control) = 0;
     // Removes the local copy of a downloaded cloud item, keeping the cloud copy.
     virtual FileOperationResult evictItem(const std::string& path) = 0;
 };

@@ -10,11 +10,15 @@ namespace {
 // The file operations on this system's own file systems.
 class SystemFileOperations final : public FileOperations {
 public:
-    FileOperationResult moveToTrash(const std::string& path) override { return trash_.moveToTrash(path); }
-    FileOperationResult moveItem(const std::string& path, const std::string& destination) override {
+    FileOperationResult moveToTrash(const std::string& path, const FileOperationControl&) override {
+        return trash_.moveToTrash(path);
+    }
+    FileOperationResult moveItem(const std::string& path, const std::string& destination,
+                                 const FileOperationControl&) override {
         return mover_.moveItem(path, destination);
     }
-    FileOperationResult copyItem(const std::string& path, const std::string& destination) override {
+    FileOperationResult copyItem(const std::string& path, const std::string& destination,
+                                 const FileOperationControl&) override {
         return copier_.copyItem(path, destination);
     }
     // Linux has no cloud file provider that keeps a file's data elsewhere and could drop the

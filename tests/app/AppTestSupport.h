@@ -30,11 +30,15 @@ public:
         std::string destination;
     };
 
-    FileOperationResult moveToTrash(const std::string& path) override { return record("trash", path, {}); }
-    FileOperationResult moveItem(const std::string& path, const std::string& destination) override {
+    FileOperationResult moveToTrash(const std::string& path, const FileOperationControl&) override {
+        return record("trash", path, {});
+    }
+    FileOperationResult moveItem(const std::string& path, const std::string& destination,
+                                 const FileOperationControl&) override {
         return record("move", path, destination);
     }
-    FileOperationResult copyItem(const std::string& path, const std::string& destination) override {
+    FileOperationResult copyItem(const std::string& path, const std::string& destination,
+                                 const FileOperationControl&) override {
         return record("copy", path, destination);
     }
     FileOperationResult evictItem(const std::string& path) override { return record("evict", path, {}); }

@@ -121,7 +121,7 @@ TEST(FileTransfer, AnItemAlreadyAtTheDestinationIsNeverReplacedOrMergedInto) {
             const auto destination = snapshot(dir / "to");
 
             FileOperationResult result = operation.run(dir / "from/item", dir / "to/item");
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_THAT(result.message, HasSubstr("An item with the same name is already there."));
             EXPECT_EQ(snapshot(dir / "to"), destination);
             EXPECT_EQ(snapshot(dir / "from"), source);
@@ -144,7 +144,7 @@ TEST(FileTransfer, KeepsTheBytesOfNamesThatAreNotUtf8) {
         ASSERT_EQ(::lstat((dir / name).c_str(), &original), 0);
 
         FileOperationResult result = operation.run(dir / name, dir / ("to/" + name));
-        ASSERT_TRUE(result.succeeded) << result.message;
+        ASSERT_TRUE(result.succeeded()) << result.message;
         EXPECT_EQ(snapshot(dir / ("to/" + name)), before);
         EXPECT_EQ(exists(dir / name), operation.keepsSource);
         struct stat moved {};
@@ -169,7 +169,7 @@ TEST(FileTransfer, CopiesKeepLinksPipesDevicesModesAndTimesAndNeverOpenAPipe) {
         const auto before = snapshot(dir / "tree");
 
         FileOperationResult result = operation.run(dir / "tree", dir / "to/tree");
-        ASSERT_TRUE(result.succeeded) << result.message;
+        ASSERT_TRUE(result.succeeded()) << result.message;
         EXPECT_EQ(snapshot(dir / "to/tree"), before);
         EXPECT_EQ(exists(dir / "tree"), operation.keepsSource);
         if (canMakeDevices) {
@@ -182,7 +182,7 @@ TEST(FileTransfer, CopiesKeepLinksPipesDevicesModesAndTimesAndNeverOpenAPipe) {
                                                            : dir / ("to/tree/" + std::string(single));
             const auto item = snapshot(from);
             FileOperationResult alone = operation.run(from, dir / (std::string("to/") + single));
-            ASSERT_TRUE(alone.succeeded) << single << ": " << alone.message;
+            ASSERT_TRUE(alone.succeeded()) << single << ": " << alone.message;
             EXPECT_EQ(snapshot(dir / (std::string("to/") + single)), item) << single;
         }
         // Without root, the fixture can't be removed through read-only folders.
@@ -217,7 +217,7 @@ TEST(FileTransfer, ADestinationInsideTheItemIsRefused) {
             std::string destination =
                 c.destination[0] == '.' ? dir.path() + "/" + c.destination : dir / c.destination;
             FileOperationResult result = operation.run(dir / "item", destination);
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_THAT(result.message, HasSubstr(c.message));
             EXPECT_EQ(snapshot(dir / "item"), before);
         }
@@ -239,7 +239,7 @@ TEST(FileTransfer, ACopyThatFailsHalfwayLeavesNothingBehind) {
         const auto before = snapshot(dir / "tree");
         test::runInChild(test::dropPrivileges, [&] {
             FileOperationResult result = operation.run(dir / "tree", dir / "to/tree");
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_THAT(result.message, HasSubstr("“sub/deeper/locked-parent/secret”: Permission denied."));
             EXPECT_FALSE(exists(dir / "to/tree"));
         });
@@ -274,7 +274,7 @@ TEST(FileTransfer, AMoveAcrossDevicesLeavesTheOriginalWhenItCouldNotRemoveIt) {
         const auto before = snapshot(dir / "from");
         test::runInChild(test::dropPrivileges, [&] {
             FileOperationResult result = moverAcrossDevices().moveItem(dir / "from/item", dir / "to/item");
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_THAT(result.message, HasSubstr(c.message));
             EXPECT_FALSE(exists(dir / "to/item"));
             EXPECT_EQ(snapshot(dir / "from"), before);
@@ -302,7 +302,7 @@ TEST(FileTransfer, AFileSystemThatCantRenameWithoutReplacingFailsTheMove) {
                 return -1;
             });
             FileOperationResult result = mover.moveItem(dir / "item", dir / "to/item");
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_EQ(result.message, "Couldn't move it: Its file system can't move it without the risk of "
                                       "replacing an item at the destination.");
             EXPECT_EQ(snapshot(dir.path()), before);
@@ -329,7 +329,7 @@ TEST(FileTransfer, MissingEndsFailWithAReadableReason) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(operation.label) + ": " + c.label);
             FileOperationResult result = operation.run(c.source, c.destination);
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_THAT(result.message, HasSubstr(c.reason));
             EXPECT_TRUE(result.message.starts_with("Couldn't ")) << result.message;
         }
@@ -353,7 +353,7 @@ TEST(FileTransfer, AMoveToAnotherDeviceCopiesVerifiesAndThenRemovesTheOriginal) 
         ASSERT_NE(here.st_dev, there.st_dev);
 
         FileOperationResult result = FileMover().moveItem(dir / name, other.path + "/" + name);
-        ASSERT_TRUE(result.succeeded) << result.message;
+        ASSERT_TRUE(result.succeeded()) << result.message;
         EXPECT_EQ(snapshot(other.path + "/" + name), before);
         EXPECT_FALSE(exists(dir / name));
 
@@ -361,7 +361,7 @@ TEST(FileTransfer, AMoveToAnotherDeviceCopiesVerifiesAndThenRemovesTheOriginal) 
         makeFolder(other.path + "/taken");
         writeFile(other.path + "/taken/y", "theirs");
         result = FileMover().moveItem(dir / "taken", other.path + "/taken");
-        EXPECT_FALSE(result.succeeded);
+        EXPECT_FALSE(result.succeeded());
         EXPECT_EQ(result.message, "Couldn't move it: An item with the same name is already there.");
         EXPECT_EQ(test::readFile(dir / "taken/x"), "mine");
         EXPECT_EQ(test::readFile(other.path + "/taken/y"), "theirs");
@@ -392,7 +392,7 @@ TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemWithAVolumeMountedInside) {
             }
             const auto before = snapshot(dir / "item");
             FileOperationResult result = FileMover().moveItem(dir / "item", other.path + "/item");
-            EXPECT_FALSE(result.succeeded);
+            EXPECT_FALSE(result.succeeded());
             EXPECT_EQ(result.message, "Couldn't move it: “" + std::string(inside) +
                                           "”: Another volume is mounted inside it.");
             EXPECT_FALSE(exists(other.path + "/item"));
@@ -418,7 +418,7 @@ TEST(FileTransfer, AMoveToAFullDeviceLeavesTheOriginalAndNoPartialCopy) {
                     continue; // the real move crosses the device itself here
                 SCOPED_TRACE(operation.label);
                 FileOperationResult result = operation.run(dir / "item", other.path + "/item");
-                EXPECT_FALSE(result.succeeded);
+                EXPECT_FALSE(result.succeeded());
                 EXPECT_THAT(result.message, HasSubstr("No space left on device."));
                 EXPECT_FALSE(exists(other.path + "/item"));
                 EXPECT_EQ(snapshot(dir / "item"), before);

@@ -22,13 +22,13 @@ TEST(SystemFileOperations, TrashIntoTheDataHomeAndRefuseToRemoveDownloads) {
     saved ? ::setenv("XDG_DATA_HOME", previous.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
 
     writeFile(dir / "old.log", "log");
-    FileOperationResult trashed = operations->moveToTrash(dir / "old.log");
-    ASSERT_TRUE(trashed.succeeded) << trashed.message;
+    FileOperationResult trashed = operations->moveToTrash(dir / "old.log", {});
+    ASSERT_TRUE(trashed.succeeded()) << trashed.message;
     EXPECT_EQ(test::readFile(dir / "data/Trash/files/old.log"), "log");
 
     writeFile(dir / "downloaded", "data");
     FileOperationResult evicted = operations->evictItem(dir / "downloaded");
-    EXPECT_FALSE(evicted.succeeded);
+    EXPECT_FALSE(evicted.succeeded());
     EXPECT_EQ(evicted.message, "Removing downloads is not supported on this system.");
     EXPECT_EQ(test::readFile(dir / "downloaded"), "data");
 }

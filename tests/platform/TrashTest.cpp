@@ -104,7 +104,7 @@ TEST_F(TrashTest, TheInfoFileTellsWhereAndWhenAndTheItemComesBackByItsPath) {
         const std::time_t earliest = std::time(nullptr);
 
         FileOperationResult result = trash().moveToTrash(original);
-        ASSERT_TRUE(result.succeeded) << result.message;
+        ASSERT_TRUE(result.succeeded()) << result.message;
         const std::time_t latest = std::time(nullptr);
         EXPECT_FALSE(exists(original));
         EXPECT_EQ(snapshot(home() + "/files/" + c.name), before);
@@ -161,11 +161,11 @@ TEST_F(TrashTest, ANameTakenInTheTrashGetsANumberAndNothingThereIsReplaced) {
     writeFile(dir / "c/same/inside", "third");
     for (const char* folder : {"a", "b"}) {
         FileOperationResult result = trash().moveToTrash(dir / (std::string(folder) + "/same"));
-        ASSERT_TRUE(result.succeeded) << result.message;
+        ASSERT_TRUE(result.succeeded()) << result.message;
     }
     // Left in files/ by an interrupted trash, without its info file: that name is taken too.
     makeFolder(home() + "/files/same.3");
-    ASSERT_TRUE(trash().moveToTrash(dir / "c/same").succeeded);
+    ASSERT_TRUE(trash().moveToTrash(dir / "c/same").succeeded());
 
     EXPECT_EQ(test::readFile(home() + "/files/same"), "first");
     EXPECT_EQ(test::readFile(home() + "/files/same.2"), "second");
@@ -184,8 +184,8 @@ TEST_F(TrashTest, ALongNameIsShortenedInTheTrashAndKeptWholeInItsPath) {
     while (name.size() < 250)
         name += "\xc3\xa9";
     writeFile(dir / name, "long");
-    ASSERT_TRUE(trash().moveToTrash(dir / name).succeeded);
-    ASSERT_TRUE(trash().moveToTrash((writeFile(dir / name, "again"), dir / name)).succeeded);
+    ASSERT_TRUE(trash().moveToTrash(dir / name).succeeded());
+    ASSERT_TRUE(trash().moveToTrash((writeFile(dir / name, "again"), dir / name)).succeeded());
 
     const std::string kept = name.substr(0, 244);
     EXPECT_EQ(test::readFile(home() + "/files/" + kept), "long");
@@ -275,7 +275,7 @@ TEST_F(TrashTest, AnItemOnAnotherVolumeGoesToThatVolumesTrashWithAPathFromItsTop
 
     // No home trash on that device: the volume's own trash.
     FileOperationResult result = trash(false).moveToTrash(volume() + "/sub/" + name);
-    ASSERT_TRUE(result.succeeded) << result.message;
+    ASSERT_TRUE(result.succeeded()) << result.message;
     const std::string own = volume() + "/.Trash-" + std::to_string(::geteuid());
     EXPECT_EQ(test::readFile(own + "/files/" + name), "summer");
     TrashInfo info = readInfo(own + "/info/" + name + ".trashinfo");
@@ -310,7 +310,7 @@ TEST_F(TrashTest, AnItemNoTrashCanTakeFailsAndStaysWhereItIs) {
         const std::string item =
             std::string_view(c.label) == "no such item" ? volume() + "/gone" : volume() + "/item";
         FileOperationResult result = c.trash.moveToTrash(item);
-        EXPECT_FALSE(result.succeeded);
+        EXPECT_FALSE(result.succeeded());
         EXPECT_THAT(result.message, HasSubstr(c.message));
         EXPECT_EQ(test::readFile(volume() + "/item"), "keep me");
         EXPECT_EQ(snapshot(dir / "target").size(), 1u) << "nothing was put through the link";
@@ -320,10 +320,10 @@ TEST_F(TrashTest, AnItemNoTrashCanTakeFailsAndStaysWhereItIs) {
 TEST_F(TrashTest, AFolderThatHoldsTheTrashIsRefused) {
     makeFolder(dir / "data");
     writeFile(dir / "data/file", "x");
-    ASSERT_TRUE(trash().moveToTrash(dir / "data/file").succeeded); // makes the trash folder
+    ASSERT_TRUE(trash().moveToTrash(dir / "data/file").succeeded()); // makes the trash folder
     const auto before = snapshot(dir / "data");
     FileOperationResult result = trash().moveToTrash(dir / "data");
-    EXPECT_FALSE(result.succeeded);
+    EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(result.message, "Couldn't move it to the Trash: The Trash folder is inside it.");
     EXPECT_EQ(snapshot(dir / "data"), before);
 }
@@ -332,7 +332,7 @@ TEST_F(TrashTest, AMountPointIsRefused) {
     test::runInChild(test::enterMountNamespace, [&] {
         ASSERT_EQ(test::mountTmpfs(dir / "mounted"), std::nullopt);
         FileOperationResult mounted = trash().moveToTrash(dir / "mounted");
-        EXPECT_FALSE(mounted.succeeded);
+        EXPECT_FALSE(mounted.succeeded());
         EXPECT_EQ(mounted.message, "Couldn't move it to the Trash: It is where a volume is mounted.");
         EXPECT_TRUE(exists(dir / "mounted"));
     });
@@ -343,11 +343,11 @@ TEST_F(TrashTest, AFailedMoveIntoTheTrashTakesItsInfoFileBack) {
     // written. Root may do anything, so the trash runs in a child without capabilities.
     makeFolder(dir / "locked");
     writeFile(dir / "locked/item", "stays");
-    ASSERT_TRUE(trash().moveToTrash((writeFile(dir / "warm-up", ""), dir / "warm-up")).succeeded);
+    ASSERT_TRUE(trash().moveToTrash((writeFile(dir / "warm-up", ""), dir / "warm-up")).succeeded());
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
     test::runInChild(test::dropPrivileges, [&] {
         FileOperationResult result = trash().moveToTrash(dir / "locked/item");
-        EXPECT_FALSE(result.succeeded);
+        EXPECT_FALSE(result.succeeded());
         EXPECT_EQ(result.message, "Couldn't move it to the Trash: Permission denied.");
         EXPECT_EQ(test::readFile(dir / "locked/item"), "stays");
         EXPECT_FALSE(exists(home() + "/info/item.trashinfo"));
@@ -376,8 +376,8 @@ TEST(SystemTrash, UsesTheHomeTrashOnItsDeviceAndTheVolumesOwnTrashElsewhere) {
         writeFile(dir / "near", "close by");
         FileOperationResult far = trash.moveToTrash(other.path + "/far");
         FileOperationResult near = trash.moveToTrash(dir / "near");
-        ASSERT_TRUE(far.succeeded) << far.message;
-        ASSERT_TRUE(near.succeeded) << near.message;
+        ASSERT_TRUE(far.succeeded()) << far.message;
+        ASSERT_TRUE(near.succeeded()) << near.message;
 
         EXPECT_EQ(test::readFile(home + "/files/near"), "close by");
         EXPECT_EQ(readInfo(home + "/info/near.trashinfo").path, dir / "near");
