@@ -15,9 +15,9 @@ namespace qv {
 // after the name.
 struct FileOperationResult {
     enum class Outcome {
-        succeeded,  // the item is wholly at its new place (or in the Trash, or copied)
-        failed,     // nothing changed: the item is wholly where it was
-        cancelled,  // stopped on request before it was done; the item is wholly where it was
+        succeeded, // the item is wholly at its new place (or in the Trash, or copied)
+        failed,    // nothing changed: the item is wholly where it was
+        cancelled, // stopped on request before it was done; the item is wholly where it was
         // A move to another file system copied the item but left part of the original in
         // place (it changed meanwhile, or could not be removed): the item is at its new
         // place and the original no longer matches what was scanned.
