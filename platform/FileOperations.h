@@ -47,6 +47,10 @@ struct FileOperationControl {
     // Set by the window's Cancel: the operation stops at its next safe point and leaves the
     // item wholly where it was.
     const std::atomic<bool>* cancelRequested = nullptr;
+    // The root of the scan the item was found in; empty when the path is to be taken as it
+    // is. Below it the path is resolved without following links, so that an operation acts
+    // only on the item that was scanned, never on what a folder swapped for a link leads to.
+    std::string scanRoot;
 
     bool isCancelled() const { return cancelRequested && cancelRequested->load(std::memory_order_relaxed); }
     void report(int64_t bytesDone, int64_t entriesDone) const {
