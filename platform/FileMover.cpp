@@ -7,9 +7,7 @@
 #include "platform/OpenedItem.h"
 #include "platform/UniqueFd.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -17,9 +15,6 @@
 namespace qv {
 
 namespace {
-
-using Step = FileTreeWalker::Step;
-using Entry = FileTreeWalker::Entry;
 
 constexpr std::string_view kAttempt = "Couldn't move it";
 constexpr std::string_view kCancelled = "The move was cancelled; it is still in its place.";
@@ -53,7 +48,8 @@ public:
         while (!stack_.empty()) {
             Folder& top = stack_.back();
             if (top.next < top.names.size()) {
-                const std::string& entryName = top.names[top.next++];
+                // A copy: entering a folder grows the stack and moves `top`.
+                const std::string entryName = top.names[top.next++];
                 if (removeOrEnter(top.fd.get(), entryName, record_.find(top.id, entryName)))
                     ++stack_.back().left;
                 continue;
