@@ -1,12 +1,16 @@
 #include "platform/FileCopier.h"
 
 #include "platform/ErrorText.h"
+#include "platform/ItemSurvey.h"
 #include "platform/ItemTransfer.h"
+#include "platform/OpenedItem.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteAll.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,8 +21,15 @@ namespace {
 using Step = FileTreeWalker::Step;
 using Entry = FileTreeWalker::Entry;
 
+// How much one call moves at most: small enough to poll the cancel flag and report progress
+// a few times a second on a slow disk, large enough not to cost anything on a fast one.
+constexpr size_t kChunk = size_t(4) << 20;
+constexpr size_t kBufferSize = size_t(1) << 20;
+constexpr int64_t kBytesPerReport = int64_t(4) << 20;
+constexpr int64_t kEntriesPerReport = 32;
+
 Step failure(int error) {
-    return TreeFailure::fromErrno(error);
+    return error == ECANCELED ? TreeFailure::cancel() : TreeFailure::fromErrno(error);
 }
 
 // File systems without owners or modes (FAT, some network shares) refuse to set them; the
@@ -27,37 +38,12 @@ bool isUnsupportedMetadata(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
-// copy_file_range lets the kernel (or the file system: a clone, a server-side copy) move the
-// data without a round trip through us. Where it can't, read and write take over from where
-// it stopped; it may also stop early on file systems that report no data, so the end is
-// always confirmed by read().
-int copyData(int in, int out) {
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    for (;;) {
-        if (kernelCopy) {
-            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-            if (n > 0)
-                continue;
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                errno != ENOTSUP && errno != EBADF && errno != ETXTBSY && errno != EPERM)
-                return errno;
-            kernelCopy = false;
-            buffer.resize(size_t(1) << 20);
-        }
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        if (int error = writeAll(out, buffer.data(), size_t(n)))
-            return error;
-    }
+// Errors by which copy_file_range or sendfile say they can't do it for this pair of files
+// (another file system on a kernel before 5.3 or after 5.19, a file system without support),
+// as opposed to a failure of the copy itself.
+bool isUnsupportedCopy(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+           error == EBADF || error == ETXTBSY || error == EPERM;
 }
 
 // The mode to give a copy: a set-user-ID or set-group-ID bit only where the copy kept that
@@ -106,17 +92,162 @@ Step keepMetadataOf(int folderFd, const char* name, const struct stat& original)
     return std::nullopt;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a file read for a copy stayed as it was meanwhile: a write moves its times.
+bool stayedTheSame(const struct stat& before, const struct stat& after) {
+    return before.st_size == after.st_size && sameTime(before.st_mtim, after.st_mtim) &&
+           sameTime(before.st_ctim, after.st_ctim);
+}
+
+// Copies one file's data, as the kernel can best: copy_file_range first (within one file
+// system a clone or a server-side copy, without a round trip through us), sendfile across
+// file systems (one copy of the data in the kernel instead of two through a buffer), and
+// read and write where neither works. Only the file's data is copied: its holes stay holes.
+class DataCopier {
+public:
+    DataCopier(const FileCopier::RangeCopyCall& rangeCopy, OperationProgress& progress, bool startWriteback)
+        : rangeCopy_(rangeCopy), progress_(progress), startWriteback_(startWriteback) {}
+
+    // Copies the data of `in` (as `status` describes it) into the empty `out`. Returns 0 or
+    // an errno; ECANCELED when asked to stop.
+    int copy(int in, int out, const struct stat& status) {
+        way_ = Way::rangeCopy;
+        outPosition_ = 0;
+        const off_t size = status.st_size;
+        off_t end = 0;
+        // A file with all its blocks has no holes, and the search for them can be spared.
+        const bool mayHaveHoles = off_t(status.st_blocks) * 512 < size;
+        for (off_t offset = 0; offset < size;) {
+            off_t data = offset;
+            off_t hole = size;
+            if (mayHaveHoles) {
+                data = ::lseek(in, offset, SEEK_DATA);
+                if (data < 0 && errno == ENXIO)
+                    break; // only a hole is left
+                if (data < 0) {
+                    data = offset; // no search on this file system: all of it is data
+                } else {
+                    hole = ::lseek(in, data, SEEK_HOLE);
+                    if (hole < 0 || hole > size)
+                        hole = size;
+                }
+            }
+            bool atEnd = false;
+            if (int error = copySpan(in, out, data, hole, end, atEnd))
+                return error;
+            if (atEnd)
+                return finish(out, end); // it got shorter meanwhile
+            offset = hole;
+        }
+        // Whatever was added to it meanwhile goes too, as far as it goes: a copy is of the
+        // file as it is when the copy ends.
+        bool atEnd = false;
+        if (int error = copySpan(in, out, std::max(end, size), -1, end, atEnd))
+            return error;
+        return finish(out, std::max(end, size));
+    }
+
+private:
+    enum class Way { rangeCopy, sendFile, readWrite };
+
+    static int finish(int out, off_t size) {
+        // A hole at the end has no data to write; the size makes it.
+        struct stat made {};
+        if (::fstat(out, &made) != 0)
+            return errno;
+        if (made.st_size != size && ::ftruncate(out, size) != 0)
+            return errno;
+        return 0;
+    }
+
+    // Copies [offset, end) to the same place of `out`, or up to the end of the file for an
+    // `end` of -1. `reached` is where it got to; `atEnd` tells that the file ended first.
+    int copySpan(int in, int out, off_t offset, off_t end, off_t& reached, bool& atEnd) {
+        while (end < 0 || offset < end) {
+            if (progress_.isCancelled())
+                return ECANCELED;
+            const size_t want = end < 0 ? kChunk : size_t(std::min<off_t>(off_t(kChunk), end - offset));
+            ssize_t n = 0;
+            if (way_ == Way::rangeCopy) {
+                off_t inOffset = offset, outOffset = offset;
+                n = rangeCopy_(in, &inOffset, out, &outOffset, want);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && !isUnsupportedCopy(errno))
+                    return errno;
+                // Nothing copied: not supported here, or a file system that reports no data
+                // (the files of /proc and /sys): read() has the last word.
+                if (n <= 0) {
+                    way_ = Way::sendFile;
+                    continue;
+                }
+            } else if (way_ == Way::sendFile) {
+                if (outPosition_ != offset && ::lseek(out, offset, SEEK_SET) != offset)
+                    return errno;
+                outPosition_ = offset;
+                off_t inOffset = offset;
+                n = ::sendfile(out, in, &inOffset, want);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && !isUnsupportedCopy(errno))
+                    return errno;
+                if (n < 0) {
+                    way_ = Way::readWrite;
+                    continue;
+                }
+                outPosition_ += n;
+            } else {
+                buffer_.resize(kBufferSize);
+                n = ::pread(in, buffer_.data(), std::min(want, buffer_.size()), offset);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return errno;
+                if (int error = writeAllAt(out, buffer_.data(), size_t(n), offset))
+                    return error;
+            }
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            // Writing the copy out to its device begins now, while the next part is read,
+            // so that the flush at the end has little left to wait for.
+            if (startWriteback_)
+                ::sync_file_range(out, offset, n, SYNC_FILE_RANGE_WRITE);
+            offset += n;
+            progress_.addBytes(n);
+        }
+        reached = offset;
+        return 0;
+    }
+
+    const FileCopier::RangeCopyCall& rangeCopy_;
+    OperationProgress& progress_;
+    bool startWriteback_;
+    Way way_ = Way::rangeCopy;
+    off_t outPosition_ = 0;
+    std::vector<char> buffer_;
+};
+
 class CopyVisitor final : public FileTreeWalker::Visitor {
 public:
-    CopyVisitor(const FileCopier::Options& options, int destinationFolderFd,
-                const std::string& destinationName)
-        : options_(options), destinationFolderFd_(destinationFolderFd), destinationName_(destinationName) {}
+    CopyVisitor(const FileCopier::Job& job, const FileCopier::RangeCopyCall& rangeCopy,
+                OperationProgress& progress, int destinationFolderFd, const std::string& destinationName)
+        : job_(job), progress_(progress), data_(rangeCopy, progress, job.flush != FileCopier::Flush::none),
+          destinationFolderFd_(destinationFolderFd), destinationName_(destinationName) {}
 
     bool madeTheCopy() const { return madeRoot_; }
 
     Step enterFolder(const Entry& entry) override {
-        if (options_.requireRemovableSource && ::faccessat(entry.folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
-            return TreeFailure::because("Its content can't be removed from its place: " + errorText(errno));
+        if (progress_.isCancelled())
+            return TreeFailure::cancel();
+        const FileId id = FileId::of(entry.status);
+        if (job_.destinationChain && std::find(job_.destinationChain->begin(), job_.destinationChain->end(),
+                                               id) != job_.destinationChain->end())
+            return TreeFailure::because(std::string(kDestinationInside));
         const char* name = targetName(entry);
         // Ours alone until it is filled; its own mode comes last, so a read-only folder
         // can be filled too.
@@ -126,25 +257,45 @@ public:
         UniqueFd made(::openat(targetFolder(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!made)
             return failure(errno);
+        record(entry, entry.status);
         folders_.push_back(std::move(made));
+        sourceFolders_.push_back(id);
         return std::nullopt;
     }
 
     Step leaveFolder(const Entry& entry) override {
         UniqueFd made = std::move(folders_.back());
         folders_.pop_back();
+        sourceFolders_.pop_back();
         if (auto failed = keepMetadata(made.get(), entry.status))
             return failed;
+        if (job_.flush == FileCopier::Flush::eachFile && ::fsync(made.get()) != 0)
+            return failure(errno);
         if (int error = made.close())
             return failure(error);
+        progress_.addEntry();
         return std::nullopt;
     }
 
     Step visitItem(const Entry& entry) override {
+        if (progress_.isCancelled())
+            return TreeFailure::cancel();
         const mode_t type = entry.status.st_mode & S_IFMT;
-        if (type == S_IFREG)
-            return copyFile(entry);
+        if (type == S_IFREG) {
+            if (auto failed = copyFile(entry))
+                return failed;
+            progress_.addEntry();
+            return std::nullopt;
+        }
         const char* name = targetName(entry);
+        bool linked = false;
+        if (auto failed = linkToEarlierCopy(entry, linked))
+            return failed;
+        if (linked) {
+            record(entry, entry.status);
+            progress_.addEntry();
+            return std::nullopt;
+        }
         int made = -1;
         if (type == S_IFLNK) {
             std::string target;
@@ -160,7 +311,12 @@ public:
         if (made != 0)
             return failure(errno);
         noteMade(entry);
-        return keepMetadataOf(targetFolder(), name, entry.status);
+        if (auto failed = keepMetadataOf(targetFolder(), name, entry.status))
+            return failed;
+        noteFirstCopy(entry, entry.status);
+        record(entry, entry.status);
+        progress_.addEntry();
+        return std::nullopt;
     }
 
 private:
@@ -171,6 +327,68 @@ private:
     void noteMade(const Entry& entry) {
         if (entry.depth == 0)
             madeRoot_ = true;
+    }
+
+    void record(const Entry& entry, const struct stat& status) {
+        if (!job_.record)
+            return;
+        if (entry.depth == 0)
+            job_.record->setItem(entry.name, status);
+        else
+            job_.record->add(sourceFolders_.back(), entry.name, status);
+    }
+
+    // An entry with more names than one: the first of its names inside the item is copied,
+    // the others become names of that copy.
+    void noteFirstCopy(const Entry& entry, const struct stat& status) {
+        if (status.st_nlink > 1 && entry.depth > 0)
+            firstCopies_.emplace(FileId::of(status), entry.relativePath);
+    }
+
+    // Makes the entry a further name of the copy of an earlier name of the same file, and
+    // sets `linked`. Without an earlier name, or on a file system without hard links or with
+    // too many on that file, `linked` stays false and the entry is to be copied: that costs
+    // space but loses nothing.
+    Step linkToEarlierCopy(const Entry& entry, bool& linked) {
+        if (entry.status.st_nlink < 2 || entry.depth == 0)
+            return std::nullopt;
+        auto first = firstCopies_.find(FileId::of(entry.status));
+        if (first == firstCopies_.end())
+            return std::nullopt;
+        const std::string& path = first->second;
+        const size_t slash = path.rfind('/');
+        const std::string firstName = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string_view firstFolder =
+            slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+        const std::string_view ownFolder =
+            std::string_view(entry.relativePath)
+                .substr(0, entry.relativePath.size() -
+                               std::min(entry.relativePath.size(), std::string_view(entry.name).size() + 1));
+        UniqueFd opened;
+        int folder = targetFolder();
+        if (firstFolder != ownFolder) {
+            // Down from the copy's top folder, one name at a time: the path may be longer
+            // than the kernel takes at once.
+            folder = folders_.front().get();
+            std::string_view rest = firstFolder;
+            while (!rest.empty()) {
+                const size_t end = rest.find('/');
+                const std::string part(rest.substr(0, end));
+                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+                UniqueFd next(::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!next)
+                    return failure(errno);
+                opened = std::move(next);
+                folder = opened.get();
+            }
+        }
+        if (::linkat(folder, firstName.c_str(), targetFolder(), entry.name, 0) == 0) {
+            linked = true;
+            return std::nullopt;
+        }
+        if (errno == EMLINK || errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP)
+            return std::nullopt;
+        return failure(errno);
     }
 
     static int readLink(const Entry& entry, std::string& target) {
@@ -203,58 +421,173 @@ private:
         if (!S_ISREG(status.st_mode) || status.st_dev != entry.status.st_dev ||
             status.st_ino != entry.status.st_ino)
             return TreeFailure::because("It changed while it was being copied");
+        bool linked = false;
+        if (auto failed = linkToEarlierCopy(entry, linked))
+            return failed;
+        if (linked) {
+            record(entry, status);
+            return std::nullopt;
+        }
         const char* name = targetName(entry);
         UniqueFd out(::openat(targetFolder(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               S_IRUSR | S_IWUSR));
         if (!out)
             return failure(errno);
         noteMade(entry);
-        if (int error = copyData(in.get(), out.get()))
+        if (int error = data_.copy(in.get(), out.get(), status))
             return failure(error);
+        if (job_.record) {
+            struct stat after {};
+            if (::fstat(in.get(), &after) != 0)
+                return failure(errno);
+            if (!stayedTheSame(status, after))
+                return TreeFailure::because("It changed while it was being copied");
+        }
         if (auto failed = keepMetadata(out.get(), status))
             return failed;
+        if (job_.flush == FileCopier::Flush::eachFile && ::fsync(out.get()) != 0)
+            return failure(errno);
         if (int error = out.close())
             return failure(error);
+        noteFirstCopy(entry, status);
+        record(entry, status);
         return std::nullopt;
     }
 
-    const FileCopier::Options& options_;
+    const FileCopier::Job& job_;
+    OperationProgress& progress_;
+    DataCopier data_;
     int destinationFolderFd_;
     const std::string& destinationName_;
-    std::vector<UniqueFd> folders_; // the copy's folders open on the way down
+    std::vector<UniqueFd> folders_;     // the copy's folders open on the way down
+    std::vector<FileId> sourceFolders_; // the original's folders on the way down
+    // The first copy made of each file with more names than one, by where it is in the item.
+    std::unordered_map<FileId, std::string, FileIdHash> firstCopies_;
     bool madeRoot_ = false;
 };
 
 } // namespace
 
+void OperationProgress::addBytes(int64_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ - reportedBytes_ >= kBytesPerReport)
+        report();
+}
+
+void OperationProgress::addEntry() {
+    ++entries_;
+    if (entries_ - reportedEntries_ >= kEntriesPerReport || bytes_ - reportedBytes_ >= kBytesPerReport)
+        report();
+}
+
+void OperationProgress::finish() {
+    if (!hasReported_ || bytes_ != reportedBytes_ || entries_ != reportedEntries_)
+        report();
+}
+
+void OperationProgress::report() {
+    hasReported_ = true;
+    reportedBytes_ = bytes_;
+    reportedEntries_ = entries_;
+    control_.report(bytes_, entries_);
+}
+
+CopyRecord::Entry CopyRecord::entryOf(const std::string& name, const struct stat& status) {
+    return {name,           FileId::of(status), mode_t(status.st_mode & S_IFMT),
+            status.st_size, status.st_mtim,     status.st_ctim,
+            status.st_nlink};
+}
+
+bool CopyRecord::isUnchanged(const Entry& entry, const struct stat& now) {
+    if (FileId::of(now) != entry.id || mode_t(now.st_mode & S_IFMT) != entry.type)
+        return false;
+    if (entry.type == S_IFDIR)
+        return true;
+    return now.st_size == entry.size && sameTime(now.st_mtim, entry.modified) &&
+           (entry.links > 1 || sameTime(now.st_ctim, entry.changed));
+}
+
+void CopyRecord::setItem(const std::string& name, const struct stat& status) {
+    item_ = entryOf(name, status);
+    ++entryCount_;
+}
+
+void CopyRecord::add(const FileId& folder, const std::string& name, const struct stat& status) {
+    folders_[folder].push_back(entryOf(name, status));
+    ++entryCount_;
+}
+
+void CopyRecord::seal() {
+    for (auto& [folder, entries] : folders_)
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
+}
+
+const CopyRecord::Entry* CopyRecord::find(const FileId& folder, std::string_view name) const {
+    auto found = folders_.find(folder);
+    if (found == folders_.end())
+        return nullptr;
+    const std::vector<Entry>& entries = found->second;
+    auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                               [](const Entry& entry, std::string_view n) { return entry.name < n; });
+    return at != entries.end() && at->name == name ? &*at : nullptr;
+}
+
+FileCopier::FileCopier()
+    : rangeCopy_([](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
+          return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
+      }) {}
+
 std::optional<TreeFailure> FileCopier::copy(int sourceFolderFd, const std::string& name,
-                                            int destinationFolderFd,
-                                            const std::string& destinationName) const {
+                                            int destinationFolderFd, const std::string& destinationName,
+                                            const Job& job) const {
     FileTreeWalker walker;
-    walker.stayOnDevice = options_.stayOnDevice;
+    walker.stayOnDevice = job.stayOnDevice;
+    OperationProgress progress(job.control);
     bool madeCopy = false;
     std::optional<TreeFailure> failed;
     {
-        CopyVisitor visitor(options_, destinationFolderFd, destinationName);
+        CopyVisitor visitor(job, rangeCopy_, progress, destinationFolderFd, destinationName);
         failed = walker.walk(sourceFolderFd, name, visitor);
         madeCopy = visitor.madeTheCopy();
+    }
+    // The copy is made once it is on its device, not just in memory: the name of the new
+    // entry in its folder too.
+    if (!failed && job.flush != Flush::none) {
+        UniqueFd folder(::openat(destinationFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder || (job.flush == Flush::fileSystem ? ::syncfs(folder.get()) : ::fsync(folder.get())) != 0)
+            failed = TreeFailure::because("The copy couldn't be written to its volume: " + errorText(errno));
     }
     // Only what this copy made goes: a name that was taken already failed before anything
     // was made, and what stood there is left alone.
     if (failed && madeCopy)
         removeTree(destinationFolderFd, destinationName, true);
+    if (!failed) {
+        progress.finish();
+        if (job.record)
+            job.record->seal();
+    }
     return failed;
 }
 
-FileOperationResult FileCopier::copyItem(const std::string& path, const std::string& destination) const {
+FileOperationResult FileCopier::copyItem(const std::string& path, const std::string& destination,
+                                         const FileOperationControl& control) const {
     constexpr std::string_view kAttempt = "Couldn't copy it";
-    auto opened = ItemTransfer::open(path, destination);
+    if (control.isCancelled())
+        return FileOperationResult::cancelled("The copy was cancelled.");
+    auto opened = ItemTransfer::open(path, destination, control.scanRoot);
     if (auto* failed = std::get_if<TreeFailure>(&opened))
-        return FileOperationResult::failure(failureSentence(kAttempt, failed->text()));
+        return FileOperationResult::failure(failureMessage(kAttempt, *failed));
     auto& transfer = std::get<ItemTransfer>(opened);
+    ItemSurvey survey(ItemSurvey::Purpose::copy, control, transfer.destinationChain);
+    if (auto refused = survey.run(transfer.sourceFolder.get(), transfer.source.name))
+        return refused->cancelled ? FileOperationResult::cancelled("The copy was cancelled.")
+                                  : FileOperationResult::failure(failureSentence(kAttempt, refused->text()));
+    const Job job{.control = control, .destinationChain = &transfer.destinationChain};
     if (auto failed = copy(transfer.sourceFolder.get(), transfer.source.name,
-                           transfer.destinationFolder.get(), transfer.destination.name))
-        return FileOperationResult::failure(failureSentence(kAttempt, failed->text()));
+                           transfer.destinationFolder.get(), transfer.destination.name, job))
+        return failed->cancelled ? FileOperationResult::cancelled("The copy was cancelled.")
+                                 : FileOperationResult::failure(failureSentence(kAttempt, failed->text()));
     return FileOperationResult::success();
 }
 

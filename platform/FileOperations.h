@@ -42,10 +42,13 @@ struct FileOperationResult {
 // How the window follows one item's operation and asks it to stop. The operation reports
 // and polls from the thread it runs on, between files and between blocks of a large file.
 struct FileOperationControl {
-    // Bytes copied and entries done so far of this item; empty when nobody listens.
+    // Bytes copied and entries done so far of this item; empty when nobody listens. Called
+    // on the operation's thread, after every few entries and every few MiB of a large file,
+    // and once at the end; a rename or a move to the Trash is one entry of no bytes.
     std::function<void(int64_t bytesDone, int64_t entriesDone)> progressed;
     // Set by the window's Cancel: the operation stops at its next safe point and leaves the
-    // item wholly where it was.
+    // item wholly where it was. A move to another file system that has begun to remove the
+    // original (its copy made and flushed) is past that point and finishes.
     const std::atomic<bool>* cancelRequested = nullptr;
     // The root of the scan the item was found in; empty when the path is to be taken as it
     // is. Below it the path is resolved without following links, so that an operation acts

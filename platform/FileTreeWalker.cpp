@@ -16,7 +16,9 @@ std::string TreeFailure::text() const {
     std::string why = reason.empty() ? errorText(error) : reason;
     if (relativePath.empty())
         return why;
-    return "“" + relativePath + "”: " + why;
+    // Room for the reason and the sentence around it within one message.
+    constexpr size_t kMaxPathLength = 160;
+    return "“" + oneLineText(relativePath, kMaxPathLength) + "”: " + why;
 }
 
 namespace {
@@ -48,9 +50,17 @@ std::optional<TreeFailure> openFolder(int parentFd, const std::string& name, con
     if (folder.status.st_dev != listed.st_dev || folder.status.st_ino != listed.st_ino)
         return TreeFailure::because("It changed while it was being read");
     folder.name = name;
-    DIR* stream = ::fdopendir(::dup(folder.fd.get()));
+    if (int error = readFolderNames(folder.fd.get(), folder.entries))
+        return TreeFailure::fromErrno(error);
+    return std::nullopt;
+}
+
+} // namespace
+
+int readFolderNames(int folderFd, std::vector<std::string>& names) {
+    DIR* stream = ::fdopendir(::dup(folderFd));
     if (!stream)
-        return TreeFailure::fromErrno(errno);
+        return errno;
     for (;;) {
         errno = 0;
         const struct dirent* entry = ::readdir(stream);
@@ -58,16 +68,12 @@ std::optional<TreeFailure> openFolder(int parentFd, const std::string& name, con
             break;
         std::string_view entryName = entry->d_name;
         if (entryName != "." && entryName != "..")
-            folder.entries.emplace_back(entryName);
+            names.emplace_back(entryName);
     }
     const int readError = errno;
     ::closedir(stream);
-    if (readError != 0)
-        return TreeFailure::fromErrno(readError);
-    return std::nullopt;
+    return readError;
 }
-
-} // namespace
 
 FileTreeWalker::Step FileTreeWalker::walk(int parentFd, const std::string& name, Visitor& visitor) const {
     std::string path;
@@ -160,28 +166,6 @@ private:
     bool makeWritable_;
 };
 
-class Tally final : public FileTreeWalker::Visitor {
-public:
-    explicit Tally(TreeTally& tally) : tally_(tally) {}
-
-    FileTreeWalker::Step enterFolder(const FileTreeWalker::Entry&) override {
-        ++tally_.folders;
-        return std::nullopt;
-    }
-    FileTreeWalker::Step visitItem(const FileTreeWalker::Entry& entry) override {
-        if (S_ISREG(entry.status.st_mode)) {
-            ++tally_.files;
-            tally_.bytes += uint64_t(entry.status.st_size);
-        } else {
-            ++tally_.others;
-        }
-        return std::nullopt;
-    }
-
-private:
-    TreeTally& tally_;
-};
-
 } // namespace
 
 std::optional<TreeFailure> removeTree(int parentFd, const std::string& name, bool makeWritable) {
@@ -189,13 +173,6 @@ std::optional<TreeFailure> removeTree(int parentFd, const std::string& name, boo
     walker.stayOnDevice = true;
     Remover remover(makeWritable);
     return walker.walk(parentFd, name, remover);
-}
-
-std::optional<TreeFailure> tallyTree(int parentFd, const std::string& name, TreeTally& tally) {
-    FileTreeWalker walker;
-    walker.stayOnDevice = true;
-    Tally counter(tally);
-    return walker.walk(parentFd, name, counter);
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qv {
 
@@ -12,11 +13,14 @@ struct TreeFailure {
     int error = 0;            // an errno; 0 when `reason` says it in words
     std::string reason;       // own words, used when not empty
     std::string relativePath; // where, from inside the walked item; empty for the item itself
+    bool cancelled = false;   // not a failure: the walk was asked to stop
 
     static TreeFailure fromErrno(int error) { return {error, {}, {}}; }
     static TreeFailure because(std::string reason) { return {0, std::move(reason), {}}; }
+    static TreeFailure cancel() { return {0, "Cancelled", {}, true}; }
 
-    // "Permission denied", or "“photos/a.jpg”: Permission denied" for an entry inside.
+    // "Permission denied", or "“photos/a.jpg”: Permission denied" for an entry inside, on one
+    // line, with a long path cut in the middle.
     std::string text() const;
 };
 
@@ -55,20 +59,13 @@ public:
     Step walk(int parentFd, const std::string& name, Visitor& visitor) const;
 };
 
+// Adds the names in the folder open at `folderFd` (read access), without "." and "..", to
+// `names`. Returns 0 or the errno of the failed read.
+int readFolderNames(int folderFd, std::vector<std::string>& names);
+
 // Removes an item and everything in it, without following links and without entering another
 // file system. `makeWritable` first gives each folder's owner the rights to empty it: for a
 // copy of our own that holds read-only folders.
 std::optional<TreeFailure> removeTree(int parentFd, const std::string& name, bool makeWritable = false);
-
-// What an item holds, to compare a copy with its original.
-struct TreeTally {
-    uint64_t folders = 0;
-    uint64_t files = 0;
-    uint64_t others = 0; // links, pipes, devices, sockets
-    uint64_t bytes = 0;  // the files' sizes
-
-    bool operator==(const TreeTally&) const = default;
-};
-std::optional<TreeFailure> tallyTree(int parentFd, const std::string& name, TreeTally& tally);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,27 +55,29 @@ bool isMountRoot(int parentFd, const char* name) {
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-bool folderLiesInside(int folderFd, const struct stat& item) {
+std::vector<FileId> folderChain(int folderFd) {
+    std::vector<FileId> chain;
     struct stat current {};
     if (::fstat(folderFd, &current) != 0)
-        return false;
+        return chain;
     UniqueFd held;
     int fd = folderFd;
-    // ".." of the root is the root itself; that ends the walk. A mount's root leads to the
-    // folder it is mounted on, so the walk goes on through every volume above.
+    // ".." of the root is the root itself; that ends the walk.
     for (;;) {
-        if (current.st_dev == item.st_dev && current.st_ino == item.st_ino)
-            return true;
+        chain.push_back(FileId::of(current));
         UniqueFd up(::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above {};
-        if (!up || ::fstat(up.get(), &above) != 0)
-            return false;
-        if (above.st_dev == current.st_dev && above.st_ino == current.st_ino)
-            return false;
+        if (!up || ::fstat(up.get(), &above) != 0 || FileId::of(above) == FileId::of(current))
+            return chain;
         held = std::move(up);
         fd = held.get();
         current = above;
     }
+}
+
+bool folderLiesInside(int folderFd, const struct stat& item) {
+    const std::vector<FileId> chain = folderChain(folderFd);
+    return std::find(chain.begin(), chain.end(), FileId::of(item)) != chain.end();
 }
 
 } // namespace qv

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qv {
 
@@ -29,6 +32,25 @@ bool isAtOrUnder(std::string_view path, std::string_view folder);
 // mount keeps the device number of the file system it shows; only the kernel's mount flag
 // tells it apart.
 bool isMountRoot(int parentFd, const char* name);
+
+// What tells one file apart from every other while it exists, whatever the path to it.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    static FileId of(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+    bool operator==(const FileId&) const = default;
+};
+struct FileIdHash {
+    size_t operator()(const FileId& id) const noexcept {
+        return size_t(uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.device));
+    }
+};
+
+// The folder open at `folderFd` and every folder above it by "..", up to the root. A mount's
+// root leads to the folder it is mounted on, so the chain goes on through every volume above;
+// a bind mount shows a folder a second time elsewhere, and only its identity gives it away.
+std::vector<FileId> folderChain(int folderFd);
 
 // Whether the folder open at `folderFd`, or any folder above it, is the item `item` (by
 // device and inode, so a second route through a link or a bind mount is seen too).

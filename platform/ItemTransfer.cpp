@@ -1,39 +1,42 @@
 #include "platform/ItemTransfer.h"
 
 #include "platform/ErrorText.h"
+#include "platform/OpenedItem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 
 namespace qv {
 
-std::variant<ItemTransfer, TreeFailure> ItemTransfer::open(const std::string& path,
-                                                           const std::string& destination) {
-    std::optional<ItemPath> source = ItemPath::from(path);
-    if (!source)
-        return TreeFailure::because("Its path can't be used");
+std::variant<ItemTransfer, TreeFailure>
+ItemTransfer::open(const std::string& path, const std::string& destination, const std::string& scanRoot) {
+    auto opened = OpenedItem::open(path, scanRoot);
+    if (auto* failed = std::get_if<TreeFailure>(&opened))
+        return std::move(*failed);
+    auto& item = std::get<OpenedItem>(opened);
     std::optional<ItemPath> target = ItemPath::from(destination);
     if (!target)
         return TreeFailure::because("The destination's path can't be used");
 
     ItemTransfer transfer;
-    transfer.source = std::move(*source);
+    transfer.source = std::move(item.path);
+    transfer.sourceFolder = std::move(item.folder);
+    transfer.item = item.item;
     transfer.destination = std::move(*target);
-    transfer.sourceFolder =
-        UniqueFd(::open(transfer.source.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!transfer.sourceFolder || ::fstatat(transfer.sourceFolder.get(), transfer.source.name.c_str(),
-                                            &transfer.item, AT_SYMLINK_NOFOLLOW) != 0)
-        return TreeFailure::fromErrno(errno);
     transfer.destinationFolder =
         UniqueFd(::open(transfer.destination.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!transfer.destinationFolder)
         return TreeFailure::because("The destination folder can't be opened: " + errorText(errno));
+    transfer.destinationChain = folderChain(transfer.destinationFolder.get());
 
     if (transfer.destination.full() == transfer.source.full())
         return TreeFailure::because("The destination is the item itself");
+    const auto& chain = transfer.destinationChain;
     if (isAtOrUnder(transfer.destination.full(), transfer.source.full()) ||
-        (S_ISDIR(transfer.item.st_mode) && folderLiesInside(transfer.destinationFolder.get(), transfer.item)))
-        return TreeFailure::because("The destination is inside it");
+        (S_ISDIR(transfer.item.st_mode) &&
+         std::find(chain.begin(), chain.end(), FileId::of(transfer.item)) != chain.end()))
+        return TreeFailure::because(std::string(kDestinationInside));
     return transfer;
 }
 

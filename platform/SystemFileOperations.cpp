@@ -1,3 +1,4 @@
+#include "platform/ErrorText.h"
 #include "platform/FileCopier.h"
 #include "platform/FileMover.h"
 #include "platform/FileOperations.h"
@@ -7,19 +8,26 @@ namespace qv {
 
 namespace {
 
-// The file operations on this system's own file systems.
+// Whatever a lower layer put into a message, the window gets one clean line.
+FileOperationResult oneLine(FileOperationResult result) {
+    result.message = oneLineText(result.message);
+    return result;
+}
+
+// The file operations on this system's own file systems. Nothing here changes between
+// calls: a call may run on any thread, one at a time.
 class SystemFileOperations final : public FileOperations {
 public:
-    FileOperationResult moveToTrash(const std::string& path, const FileOperationControl&) override {
-        return trash_.moveToTrash(path);
+    FileOperationResult moveToTrash(const std::string& path, const FileOperationControl& control) override {
+        return oneLine(trash_.moveToTrash(path, control));
     }
     FileOperationResult moveItem(const std::string& path, const std::string& destination,
-                                 const FileOperationControl&) override {
-        return mover_.moveItem(path, destination);
+                                 const FileOperationControl& control) override {
+        return oneLine(mover_.moveItem(path, destination, control));
     }
     FileOperationResult copyItem(const std::string& path, const std::string& destination,
-                                 const FileOperationControl&) override {
-        return copier_.copyItem(path, destination);
+                                 const FileOperationControl& control) override {
+        return oneLine(copier_.copyItem(path, destination, control));
     }
     // Linux has no cloud file provider that keeps a file's data elsewhere and could drop the
     // local copy on request.
@@ -28,9 +36,9 @@ public:
     }
 
 private:
-    Trash trash_ = Trash::forCurrentUser();
-    FileMover mover_;
-    FileCopier copier_;
+    const Trash trash_ = Trash::forCurrentUser();
+    const FileMover mover_;
+    const FileCopier copier_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/FileTreeWalker.h"
 #include "platform/ItemPath.h"
 #include "platform/MountTable.h"
+#include "platform/OpenedItem.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteAll.h"
 
@@ -152,13 +153,6 @@ std::optional<TreeFailure> putInto(const TrashFolder& trash, int folderFd, const
     return TreeFailure::because("The Trash holds too many items of that name");
 }
 
-std::optional<std::string> canonicalFolder(const std::string& folder) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-    if (!real)
-        return std::nullopt;
-    return std::string(real.get());
-}
-
 } // namespace
 
 Trash::Trash(Locations locations, uid_t user) : locations_(std::move(locations)), user_(user) {}
@@ -265,25 +259,32 @@ Trash::VolumeTrash Trash::volumeTrashFolder(const std::string& topDirectory) con
     return result;
 }
 
-FileOperationResult Trash::moveToTrash(const std::string& path) const {
+FileOperationResult Trash::moveToTrash(const std::string& path, const FileOperationControl& control) const {
     auto failed = [](std::string_view reason) {
         return FileOperationResult::failure(failureSentence(kAttempt, reason));
     };
-    std::optional<ItemPath> item = ItemPath::from(path);
-    if (!item)
-        return failed("Its path can't be used");
-    UniqueFd folder(::open(item->folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat status {
-    }, folderStatus{};
-    if (!folder || ::fstatat(folder.get(), item->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstat(folder.get(), &folderStatus) != 0)
+    if (control.isCancelled())
+        return FileOperationResult::cancelled("The move to the Trash was cancelled.");
+    auto opened = OpenedItem::open(path, control.scanRoot);
+    if (auto* failure = std::get_if<TreeFailure>(&opened))
+        return FileOperationResult::failure(failureMessage(kAttempt, *failure));
+    const OpenedItem& found = std::get<OpenedItem>(opened);
+    const ItemPath& item = found.path;
+    const UniqueFd& folder = found.folder;
+    const struct stat& status = found.item;
+    struct stat folderStatus {};
+    if (::fstat(folder.get(), &folderStatus) != 0)
         return failed(errorText(errno));
-    std::optional<std::string> realFolder = canonicalFolder(item->folder);
+    std::optional<std::string> realFolder = found.canonicalFolder();
     if (!realFolder)
         return failed(errorText(errno));
-    const std::string realPath = ItemPath{*realFolder, item->name}.full();
+    const std::string realPath = ItemPath{*realFolder, item.name}.full();
+    auto trashed = [&control] {
+        control.report(0, 1);
+        return FileOperationResult::success();
+    };
     if (S_ISDIR(status.st_mode) &&
-        (status.st_dev != folderStatus.st_dev || isMountRoot(folder.get(), item->name.c_str())))
+        (status.st_dev != folderStatus.st_dev || isMountRoot(folder.get(), item.name.c_str())))
         return failed("It is where a volume is mounted");
 
     auto put = [&](TrashFolder& trash) -> std::optional<TreeFailure> {
@@ -294,7 +295,7 @@ FileOperationResult Trash::moveToTrash(const std::string& path) const {
         std::string original = realPath;
         if (!trash.pathBase.empty() && trash.pathBase != realPath && isAtOrUnder(realPath, trash.pathBase))
             original = realPath.substr(trash.pathBase == "/" ? 1 : trash.pathBase.size() + 1);
-        return putInto(trash, folder.get(), item->name, original);
+        return putInto(trash, folder.get(), item.name, original);
     };
 
     const std::string& home = locations_.homeTrash;
@@ -307,7 +308,7 @@ FileOperationResult Trash::moveToTrash(const std::string& path) const {
             return failed("The Trash folder can't be opened: " + errorText(errno));
         std::optional<TreeFailure> failure = put(trash);
         if (!failure)
-            return FileOperationResult::success();
+            return trashed();
         // The same device seen through another mount (a bind mount): its own volume's trash
         // may still take it.
         if (failure->error != EXDEV)
@@ -328,7 +329,7 @@ FileOperationResult Trash::moveToTrash(const std::string& path) const {
     trash.pathBase = *top;
     if (std::optional<TreeFailure> failure = put(trash))
         return failed(failure->text());
-    return FileOperationResult::success();
+    return trashed();
 }
 
 } // namespace qv

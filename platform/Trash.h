@@ -36,8 +36,10 @@ public:
     // kernel's mount table.
     static Trash forCurrentUser();
 
-    // Moves an item into the trash that fits it.
-    FileOperationResult moveToTrash(const std::string& path) const;
+    // Moves an item into the trash that fits it. With a scan root in `control`, the item is
+    // taken only as the scan found it (see OpenedItem). A trash is one rename: the control
+    // hears of one entry done, and a cancel before it leaves the item where it is.
+    FileOperationResult moveToTrash(const std::string& path, const FileOperationControl& control = {}) const;
 
     // The trash folder of the volume mounted at `topDirectory`, made when missing:
     // "$topdir/.Trash/$uid" when an administrator prepared "$topdir/.Trash" (a real folder,

@@ -17,11 +17,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -120,6 +122,56 @@ inline TreeSnapshot snapshot(const std::string& path) {
     snapshotInto(path, "", out);
     return out;
 }
+
+// The files of a snapshot with their bytes, and its folders, without the folders' times:
+// those move as entries are taken out of them.
+inline std::map<std::string, std::string> contentOf(const TreeSnapshot& tree) {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, entry] : tree)
+        out[path] = S_ISDIR(entry.mode) ? "<folder>" : entry.content;
+    return out;
+}
+
+// An inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL) set on an entry until the object goes, so
+// that the fixture can be removed afterwards. Only root may set them, and not every file
+// system keeps them: `whyNot` then says why it isn't set.
+class InodeFlag {
+public:
+    InodeFlag(std::string path, int flag) : path_(std::move(path)), flag_(flag) {
+        if (change(true))
+            isSet_ = true;
+        else
+            whyNot = "the inode flag can't be set on " + path_ + ": " + std::strerror(errno);
+    }
+    ~InodeFlag() {
+        if (isSet_)
+            change(false);
+    }
+    InodeFlag(const InodeFlag&) = delete;
+    InodeFlag& operator=(const InodeFlag&) = delete;
+
+    bool isSet() const { return isSet_; }
+    std::string whyNot;
+
+private:
+    bool change(bool set) const {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = set ? flags | flag_ : flags & ~flag_;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return done;
+    }
+
+    std::string path_;
+    int flag_;
+    bool isSet_ = false;
+};
 
 // Fails the process by SIGALRM when a step blocks (a pipe opened for reading waits for a
 // writer that never comes), so a regression fails instead of hanging the suite.

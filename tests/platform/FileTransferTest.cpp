@@ -1,5 +1,6 @@
 #include "platform/FileCopier.h"
 #include "platform/FileMover.h"
+#include "platform/ItemPath.h"
 
 #include "FileFixture.h"
 #include "support/TempDir.h"
@@ -7,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <sys/sysmacros.h>
 
 namespace qv {
@@ -21,12 +24,14 @@ using test::writeFile;
 using ::testing::HasSubstr;
 
 // A rename that always reports another device, so the copy-verify-remove road of a move
-// runs on the test's own folder.
-FileMover moverAcrossDevices() {
-    return FileMover([](int, const char*, int, const char*, unsigned) {
-        errno = EXDEV;
-        return -1;
-    });
+// runs on the test's own folder; `beforeRemoval` runs between the copy and the removal of
+// the original.
+FileMover moverAcrossDevices(std::function<void()> beforeRemoval = {}) {
+    return FileMover(FileMover::Hooks{[](int, const char*, int, const char*, unsigned) {
+                                          errno = EXDEV;
+                                          return -1;
+                                      },
+                                      std::move(beforeRemoval)});
 }
 
 struct Operation {
@@ -425,6 +430,335 @@ TEST(FileTransfer, AMoveToAFullDeviceLeavesTheOriginalAndNoPartialCopy) {
             }
         },
         "size=1m");
+}
+
+TEST(FileTransfer, AMoveAcrossDevicesRemovesOnlyWhatItCopiedAndLeavesWhatChangedMeanwhile) {
+    // Between the copy and the removal of the original, someone works in the original.
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& item)> change;
+        std::vector<std::string> left; // what stays at the source, from the item
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a file added and another rewritten",
+         [](const std::string& item) {
+             writeFile(item + "/sub/added", "new");
+             writeFile(item + "/notes.txt", "rewritten, and longer than before");
+         },
+         {"sub/added", "notes.txt"},
+         "It was copied, but 2 items changed while it was moved and were left in place."},
+        {"a file rewritten with its old size and time",
+         [](const std::string& item) {
+             struct stat old {};
+             ASSERT_EQ(::lstat((item + "/sub/deeper/leaf").c_str(), &old), 0);
+             writeFile(item + "/sub/deeper/leaf", "LEAF");
+             test::setTime(item + "/sub/deeper/leaf", old.st_mtim.tv_sec, old.st_mtim.tv_nsec);
+         },
+         {"sub/deeper/leaf"},
+         "It was copied, but 1 item changed while it was moved and was left in place."},
+        {"a file replaced by another of the same name",
+         [](const std::string& item) {
+             writeFile(item + "/replacement", "some notes\n", 0640);
+             ASSERT_EQ(::rename((item + "/replacement").c_str(), (item + "/notes.txt").c_str()), 0);
+         },
+         {"notes.txt"},
+         "It was copied, but 1 item changed while it was moved and was left in place."},
+        {"a folder added with files in it",
+         [](const std::string& item) {
+             makeFolder(item + "/sub/deeper/new");
+             writeFile(item + "/sub/deeper/new/a", "a");
+             writeFile(item + "/sub/deeper/new/b", "b");
+         },
+         {"sub/deeper/new", "sub/deeper/new/a", "sub/deeper/new/b"},
+         "It was copied, but 1 item changed while it was moved and was left in place."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        makeFolder(dir / "to");
+        makeMixedTree(dir / "item", false);
+        const auto before = snapshot(dir / "item");
+        test::TreeSnapshot changed;
+        FileMover mover = moverAcrossDevices([&] {
+            c.change(dir / "item");
+            changed = snapshot(dir / "item");
+        });
+
+        FileOperationResult result = mover.moveItem(dir / "item", dir / "to/item");
+        EXPECT_EQ(result.outcome, FileOperationResult::Outcome::partlyDone);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(snapshot(dir / "to/item"), before) << "the copy is of the item as it was copied";
+        // The source keeps what changed, the folders that hold it, and nothing else.
+        std::map<std::string, std::string> expected;
+        for (const auto& [path, content] : test::contentOf(changed)) {
+            const bool kept = std::any_of(c.left.begin(), c.left.end(), [&](const std::string& left) {
+                return isAtOrUnder(path, left) || path.empty() || isAtOrUnder(left, path);
+            });
+            if (kept)
+                expected[path] = content;
+        }
+        EXPECT_EQ(test::contentOf(snapshot(dir / "item")), expected);
+    }
+}
+
+TEST(FileTransfer, AMoveAcrossDevicesOfAFileThatChangesBeforeItsRemovalKeepsBothVersions) {
+    TempDir dir;
+    makeFolder(dir / "to");
+    writeFile(dir / "file", "first version");
+    FileMover mover =
+        moverAcrossDevices([&] { writeFile(dir / "file", "second version, written meanwhile"); });
+    FileOperationResult result = mover.moveItem(dir / "file", dir / "to/file");
+    EXPECT_EQ(result.outcome, FileOperationResult::Outcome::partlyDone);
+    EXPECT_EQ(result.message, "It was copied, but 1 item changed while it was moved and was left in place.");
+    EXPECT_EQ(test::readFile(dir / "to/file"), "first version");
+    EXPECT_EQ(test::readFile(dir / "file"), "second version, written meanwhile");
+}
+
+TEST(FileTransfer, AMoveAcrossDevicesRefusesBeforeCopyingAnItemWithAnEntryThatCantBeRemoved) {
+    struct Case {
+        const char* label;
+        const char* locked; // from the test folder
+        int flag;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an immutable file deep inside", "from/item/sub/deeper/leaf", FS_IMMUTABLE_FL,
+         "Couldn't move it: “sub/deeper/leaf”: It is marked immutable, so it can't be removed from its "
+         "place."},
+        {"an append-only file", "from/item/notes.txt", FS_APPEND_FL,
+         "Couldn't move it: “notes.txt”: It is marked append-only, so it can't be removed from its place."},
+        {"an append-only folder", "from/item/sub", FS_APPEND_FL,
+         "Couldn't move it: “sub”: It is marked append-only, so it can't be removed from its place."},
+        {"the item itself immutable", "from/item", FS_IMMUTABLE_FL,
+         "Couldn't move it: It is marked immutable, so it can't be removed from its place."},
+        {"the folder that holds it append-only", "from", FS_APPEND_FL,
+         "Couldn't move it: It can't be removed from its folder, which is marked append-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        makeFolder(dir / "from");
+        makeFolder(dir / "to");
+        makeMixedTree(dir / "from/item", false);
+        const auto before = snapshot(dir / "from");
+        test::InodeFlag lock(dir / c.locked, c.flag);
+        if (!lock.isSet())
+            GTEST_SKIP() << lock.whyNot;
+        int reports = 0;
+        FileOperationControl control;
+        control.progressed = [&](int64_t, int64_t) { ++reports; };
+
+        FileOperationResult result =
+            moverAcrossDevices().moveItem(dir / "from/item", dir / "to/item", control);
+        EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(reports, 0) << "nothing is copied of an item that can't be removed";
+        EXPECT_FALSE(exists(dir / "to/item"));
+        EXPECT_EQ(snapshot(dir / "from"), before);
+    }
+}
+
+TEST(FileTransfer, AMoveAcrossDevicesWhoseRemovalStillFailsSaysWhatIsNowInBothPlaces) {
+    TempDir dir;
+    makeFolder(dir / "to");
+    makeMixedTree(dir / "item", false);
+    const auto before = snapshot(dir / "item");
+    // A lock on an entry changes it; locks on the folders make the entries fail as they are.
+    std::vector<std::unique_ptr<test::InodeFlag>> locks;
+    FileMover mover = moverAcrossDevices([&] {
+        locks.push_back(std::make_unique<test::InodeFlag>(dir / "item/sub/deeper", FS_APPEND_FL));
+        locks.push_back(std::make_unique<test::InodeFlag>(dir / "item/empty-folder", FS_IMMUTABLE_FL));
+    });
+    FileOperationResult result = mover.moveItem(dir / "item", dir / "to/item");
+    for (const auto& lock : locks) {
+        if (!lock->isSet())
+            GTEST_SKIP() << lock->whyNot;
+    }
+    EXPECT_EQ(result.outcome, FileOperationResult::Outcome::partlyDone);
+    EXPECT_EQ(
+        result.message,
+        "It was copied, but 2 items could not be removed from the original and are now in both places.");
+    EXPECT_EQ(snapshot(dir / "to/item"), before);
+    const std::map<std::string, std::string> left = {
+        {"", "<folder>"},           {"empty-folder", "<folder>"}, {"sub", "<folder>"},
+        {"sub/deeper", "<folder>"}, {"sub/deeper/leaf", "leaf"},
+    };
+    EXPECT_EQ(test::contentOf(snapshot(dir / "item")), left);
+}
+
+TEST(FileTransfer, ACopyOrMoveNeverFollowsARouteBackIntoTheItem) {
+    // A bind mount shows a folder of the item a second time elsewhere: a path comparison
+    // can't see that the destination lies inside the item.
+    test::HangGuard guard(60);
+    TempDir dir;
+    test::runInChild(test::enterMountNamespace, [&] {
+        struct Case {
+            const char* label;
+            const char* bound;       // a folder bound at "mounted", from the test folder
+            const char* destination; // from the test folder
+            const char* moveMessage; // a move takes no item with a volume inside
+        };
+        const Case cases[] = {
+            {"a folder inside it bound elsewhere", "item/sub", "mounted/item",
+             "The destination is inside it."},
+            {"the item itself bound elsewhere", "item", "mounted/item", "The destination is inside it."},
+            {"a bound folder inside it that shows the destination", nullptr, "outside/item",
+             "“view-of-outside”: Another volume is mounted inside it."},
+        };
+        int round = 0;
+        for (const Operation& operation : operations()) {
+            for (const Case& c : cases) {
+                // On one mount a rename takes the folder, mount and all, and copies nothing.
+                if (!c.bound && std::string_view(operation.label) == "move")
+                    continue;
+                SCOPED_TRACE(std::string(operation.label) + ": " + c.label);
+                const std::string base = dir / std::to_string(++round);
+                auto at = [&](const std::string& relative) { return base + "/" + relative; };
+                makeFolder(base);
+                makeFolder(at("item"));
+                makeFolder(at("item/sub"));
+                writeFile(at("item/sub/file"), "content");
+                makeFolder(at("mounted"));
+                makeFolder(at("outside"));
+                makeFolder(at("item/view-of-outside"));
+                const std::string bound = at(c.bound ? c.bound : "outside");
+                const std::string mountPoint = at(c.bound ? "mounted" : "item/view-of-outside");
+                if (::mount(bound.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    test::skipChild("no bind mount can be made here: " + std::string(strerror(errno)));
+                const auto before = snapshot(at("item"));
+
+                FileOperationResult result = operation.run(at("item"), at(c.destination));
+                EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+                EXPECT_THAT(result.message, HasSubstr(operation.keepsSource ? "The destination is inside it."
+                                                                            : c.moveMessage));
+                EXPECT_LT(result.message.size(), 300u);
+                EXPECT_EQ(snapshot(at("item")), before);
+                EXPECT_FALSE(exists(at(c.destination)));
+                ASSERT_EQ(::umount(mountPoint.c_str()), 0);
+            }
+        }
+    });
+}
+
+// An item with one file under three names, a file with a second name outside the item, a
+// large file with little data in it, and one that ends in a hole.
+void makeLinkedAndSparseTree(const std::string& root, const std::string& outside) {
+    makeFolder(root);
+    makeFolder(root + "/sub");
+    makeFolder(root + "/sub/deeper");
+    writeFile(root + "/a", "one file, three names");
+    ASSERT_EQ(::link((root + "/a").c_str(), (root + "/sub/b").c_str()), 0);
+    ASSERT_EQ(::link((root + "/a").c_str(), (root + "/sub/deeper/c").c_str()), 0);
+    writeFile(outside, "one name inside, one outside");
+    ASSERT_EQ(::link(outside.c_str(), (root + "/sub/half").c_str()), 0);
+    auto sparse = [](const std::string& path, off_t size, std::vector<off_t> dataAt, size_t dataSize) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        for (off_t at : dataAt) {
+            const std::string data(dataSize, char('a' + at % 26));
+            ASSERT_EQ(::pwrite(fd, data.data(), data.size(), at), ssize_t(data.size()));
+        }
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::close(fd), 0);
+    };
+    constexpr off_t kMiB = 1 << 20;
+    sparse(root + "/sparse", 32 * kMiB, {0, 16 * kMiB, 32 * kMiB - 44 * 1024}, 44 * 1024);
+    sparse(root + "/sub/ends-in-a-hole", 8 * kMiB, {kMiB}, 4096);
+}
+
+TEST(FileTransfer, HardLinksAndHolesInsideTheItemStayWhatTheyAre) {
+    test::HangGuard guard(60);
+    TempDir dir;
+    auto allocated = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return int64_t(st.st_blocks) * 512;
+    };
+    auto inodeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return std::pair(st.st_ino, st.st_nlink);
+    };
+    auto check = [&](const std::string& copy, const test::TreeSnapshot& before, int64_t sparseAllocated) {
+        EXPECT_EQ(snapshot(copy), before);
+        const auto [inode, links] = inodeOf(copy + "/a");
+        EXPECT_EQ(links, 3u);
+        EXPECT_EQ(inodeOf(copy + "/sub/b"), std::pair(inode, links));
+        EXPECT_EQ(inodeOf(copy + "/sub/deeper/c"), std::pair(inode, links));
+        EXPECT_EQ(inodeOf(copy + "/sub/half").second, 1u);
+        // The data and a little for the file system's own bookkeeping, not 32 MiB.
+        EXPECT_LE(allocated(copy + "/sparse"), sparseAllocated + 64 * 1024);
+        EXPECT_LE(allocated(copy + "/sub/ends-in-a-hole"), 64 * 1024);
+    };
+    for (const Operation& operation : operations()) {
+        if (std::string_view(operation.label) == "move")
+            continue; // a rename keeps everything; the copies are what is checked
+        SCOPED_TRACE(operation.label);
+        makeFolder(dir / operation.label);
+        const std::string base = dir / operation.label;
+        makeLinkedAndSparseTree(base + "/item", base + "/outside");
+        makeFolder(base + "/to");
+        const auto before = snapshot(base + "/item");
+        const int64_t sparseAllocated = allocated(base + "/item/sparse");
+        ASSERT_LT(sparseAllocated, 1 << 20) << "this file system keeps no holes";
+
+        FileOperationResult result = operation.run(base + "/item", base + "/to/item");
+        ASSERT_TRUE(result.succeeded()) << result.message;
+        check(base + "/to/item", before, sparseAllocated);
+        EXPECT_EQ(exists(base + "/item"), operation.keepsSource);
+        EXPECT_EQ(test::readFile(base + "/outside"), "one name inside, one outside");
+    }
+    // And to another file system, where the kernel can't copy ranges itself.
+    test::runOnSecondDevice(dir.path(), [&](const test::SecondDevice& other) {
+        makeFolder(dir / "across");
+        makeLinkedAndSparseTree(dir / "across/item", dir / "across/outside");
+        const auto before = snapshot(dir / "across/item");
+        const int64_t sparseAllocated = allocated(dir / "across/item/sparse");
+        FileOperationResult result = FileMover().moveItem(dir / "across/item", other.path + "/item");
+        ASSERT_TRUE(result.succeeded()) << result.message;
+        check(other.path + "/item", before, sparseAllocated);
+        EXPECT_FALSE(exists(dir / "across/item"));
+    });
+}
+
+TEST(FileTransfer, ACopyFallsBackToReadingWhereTheKernelCantCopyARange) {
+    // copy_file_range can't cross file systems on some kernels, is missing on others, and
+    // some file systems copy nothing and say so, or report no data at all.
+    struct Case {
+        const char* label;
+        std::function<ssize_t(int, off_t*, int, off_t*, size_t)> rangeCopy;
+        bool succeeds;
+    };
+    auto failingWith = [](int error) {
+        return [error](int, off_t*, int, off_t*, size_t) -> ssize_t {
+            errno = error;
+            return -1;
+        };
+    };
+    const Case cases[] = {
+        {"another file system on an old kernel", failingWith(EXDEV), true},
+        {"not for these files", failingWith(EINVAL), true},
+        {"no such call", failingWith(ENOSYS), true},
+        {"not supported by the file system", failingWith(EOPNOTSUPP), true},
+        {"nothing copied", [](int, off_t*, int, off_t*, size_t) -> ssize_t { return 0; }, true},
+        {"a failing disk", failingWith(EIO), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        makeFolder(dir / "to");
+        makeMixedTree(dir / "item", false);
+        const auto before = snapshot(dir / "item");
+        FileOperationResult result = FileCopier(c.rangeCopy).copyItem(dir / "item", dir / "to/item");
+        EXPECT_EQ(result.succeeded(), c.succeeds) << result.message;
+        if (c.succeeds) {
+            EXPECT_EQ(snapshot(dir / "to/item"), before);
+        } else {
+            EXPECT_THAT(result.message, HasSubstr("Input/output error."));
+            EXPECT_FALSE(exists(dir / "to/item"));
+        }
+    }
 }
 
 } // namespace
