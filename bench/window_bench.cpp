@@ -122,10 +122,12 @@ public:
     FileOperationResult moveToTrash(const std::string&, const FileOperationControl&) override {
         return FileOperationResult::success();
     }
-    FileOperationResult moveItem(const std::string&, const std::string&, const FileOperationControl&) override {
+    FileOperationResult moveItem(const std::string&, const std::string&,
+                                 const FileOperationControl&) override {
         return FileOperationResult::success();
     }
-    FileOperationResult copyItem(const std::string&, const std::string&, const FileOperationControl&) override {
+    FileOperationResult copyItem(const std::string&, const std::string&,
+                                 const FileOperationControl&) override {
         return FileOperationResult::success();
     }
     FileOperationResult evictItem(const std::string&) override { return FileOperationResult::success(); }
@@ -353,6 +355,8 @@ int main(int argc, char** argv) {
         const int c1 = bench.categoryRefreshes;
         const Clock::time_point start = Clock::now();
         operations.confirmTrash();
+        // The file work runs on a worker; the bookkeeping is done once the batch has ended.
+        waitUntil([&] { return !operations.isBatchRunning(); });
         const double bookkeepingMs = msSince(start);
         const Clock::time_point afterConfirm = Clock::now();
         waitUntil([&] { return bench.paintedSince(window.mapView(), afterConfirm); });

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -229,7 +230,14 @@ TEST(QuorvaneAppEndToEnd, AFavouriteIsScannedAnItemGoesToTheTrashThroughTheSheet
     QTest::mouseClick(trash, Qt::LeftButton);
     auto* sheet = qobject_cast<DeletionConfirmationView*>(window.sheet());
     ASSERT_TRUE(sheet);
+    // The desktop's Trash lies in the same home folder, on the same volume: nothing is
+    // freed until it is emptied, and the sheet says so.
+    auto* subtitle = sheet->findChild<QLabel*>(QStringLiteral("subtitle"));
+    ASSERT_TRUE(subtitle);
+    EXPECT_TRUE(subtitle->text().endsWith(QStringLiteral(" The space comes back when the Trash is emptied.")))
+        << subtitle->text().toStdString();
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !model.operations().isBatchRunning(); }));
     QCoreApplication::processEvents();
 
     // On disk: gone from the folder, in the desktop's Trash with where it came from.
