@@ -173,6 +173,13 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     connect(&operations, &CleanupOperations::coffeeMomentBytesChanged, this, &ContentView::updateBanner);
     connect(&operations, &CleanupOperations::batchProgressChanged, this, &ContentView::updateBatchProgress);
     connect(&operations, &CleanupOperations::batchFinished, this, [this] {
+        // The user asked to close; the question was only whether to stop the operation
+        // first, and it is over now.
+        if (stopQuestion_) {
+            closeQuietly(stopQuestion_);
+            stopQuestion_ = nullptr;
+            closeAfterBatch_ = true;
+        }
         if (std::exchange(closeAfterBatch_, false))
             close();
     });

@@ -482,6 +482,24 @@ TEST_F(ContentViewTest, ClosingWhileAnOperationRunsAsksAndWaitsForTheCurrentItem
     EXPECT_TRUE(child("a.bin")) << "the item was put back, not half trashed";
 }
 
+// The user asked to close; when the operation ends while the question is still up, there
+// is nothing left to ask.
+TEST_F(ContentViewTest, AnOperationThatEndsWhileTheQuestionIsUpLetsTheWindowClose) {
+    openWindow();
+    showFavourite();
+    const FileNodePtr a = child("a.bin");
+    files.holdAt(a->url());
+    window->model().operations().requestTrash(a);
+    window->model().operations().confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(window->stopOperationQuestion());
+    files.release();
+    ASSERT_TRUE(test::waitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->stopOperationQuestion());
+    EXPECT_FALSE(child("a.bin")) << "the operation went on to its end";
+}
+
 // Where logical and allocated size differ, each place says which one it shows.
 TEST_F(ContentViewTest, TheSheetsAndTheBarSayWhichSizeTheyShow) {
     openWindow();
