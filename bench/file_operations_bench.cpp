@@ -16,6 +16,8 @@
 // Each part ends in a line with its `longest_stall_ms=`.
 
 #include "BenchTiming.h"
+#include "BenchWindow.h"
+#include "StallMeter.h"
 #include "app/CleanupOperations.h"
 #include "app/ContentView.h"
 #include "app/QuorvaneApp.h"
@@ -25,11 +27,8 @@
 #include "platform/FileOperations.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -50,45 +49,14 @@ using bench::msSince;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, double timeoutMs = 1'800'000) {
-    const Clock::time_point start = Clock::now();
-    while (!condition()) {
-        if (msSince(start) > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
+// A move of 2 GiB with a slow flush can take minutes on a loaded machine.
+bool waitUntil(const std::function<bool()>& condition) {
+    return bench::waitUntil(condition, 1'800'000);
 }
 
-// The largest gap between two ticks of a 1 ms timer while measuring: how long the GUI
-// thread was busy with one thing.
-class StallProbe {
-public:
-    StallProbe() {
-        timer_.setInterval(1);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double gap = msSince(last_);
-            last_ = Clock::now();
-            longest_ = std::max(longest_, gap);
-        });
-    }
-    void start() {
-        longest_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    QTimer timer_;
-    Clock::time_point last_;
-    double longest_ = 0;
-};
+bool waitFor(double ms) {
+    return bench::waitUntil([] { return false; }, ms);
+}
 
 void makeFiles(const std::string& folder, int count, int64_t bytesEach) {
     std::filesystem::create_directories(folder);
@@ -141,7 +109,7 @@ struct Window {
             const FileNodePtr& root = app.quorvaViewModel().rootNode();
             return root && root->url() == folder && !sidebar.scanningSourceID();
         });
-        waitUntil([] { return false; }, 300);
+        waitFor(300);
         for (const FileNodePtr& child : app.quorvaViewModel().rootNode()->children())
             if (child->name() == name) {
                 app.cleanupListStore().add(child);
@@ -193,24 +161,16 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QTemporaryDir temp;
-    QuorvaneApp::Environment environment;
-    QDir().mkpath(temp.filePath(QStringLiteral("data")));
-    QFile(temp.filePath(QStringLiteral("data/mountinfo"))).open(QIODevice::WriteOnly);
-    environment.sidebar.favoritesFolder = temp.filePath(QStringLiteral("data"));
-    environment.sidebar.mountTable.mountInfo =
-        QFile::encodeName(temp.filePath(QStringLiteral("data/mountinfo"))).toStdString();
-    environment.sidebar.listVolumes = [] { return std::vector<MountedVolume>{}; };
-    environment.settingsPath = temp.filePath(QStringLiteral("settings.ini"));
+    QuorvaneApp::Environment environment = bench::isolatedEnvironment(temp);
     environment.window.chooseFolder = [into = dst + "/into"](const FolderRequest&) {
         return ChosenFolder{ChosenFolder::Outcome::chosen, into, {}};
     };
-    environment.window.openUrl = [](const QUrl&) {};
     auto owned = std::make_unique<QuorvaneApp>(std::move(environment));
     QuorvaneApp& app = *owned;
     Window window{app};
     app.show();
     waitUntil([&] { return app.mainWindow().isVisible(); });
-    StallProbe probe;
+    bench::StallMeter probe;
 
     // The move, alternated with cp -a + rm -rf of the same folder in the same direction.
     const std::string folder = src + "/move";
@@ -240,7 +200,7 @@ int main(int argc, char** argv) {
                 waitUntil([&] { return window.operations().isBatchRunning(); });
                 waitUntil([&] { return !window.operations().isBatchRunning(); });
                 times[way].push_back(msSince(confirmed));
-                waitUntil([] { return false; }, 300);
+                waitFor(300);
                 moveStalls.push_back(probe.stop());
                 if (window.operations().showingErrorAlert())
                     std::fprintf(stderr, "the move reported: %s\n",
@@ -296,7 +256,7 @@ int main(int argc, char** argv) {
     window.operations().confirmTrash();
     waitUntil([&] { return !window.operations().isBatchRunning(); });
     const double trashMs = msSince(start);
-    waitUntil([] { return false; }, 500);
+    waitFor(500);
     const double trashStall = probe.stop();
     if (window.operations().showingErrorAlert())
         std::fprintf(stderr, "the trash reported: %s\n",

@@ -112,6 +112,26 @@ protected:
         return nullptr;
     }
 
+    // Starts a trash of the node that the file layer holds until released.
+    void startHeldTrash(const FileNodePtr& node) {
+        files.holdAt(node->url());
+        window->model().operations().requestTrash(node);
+        window->model().operations().confirmTrash();
+        ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+    }
+
+    // Closes the window during an operation: it stays open and asks.
+    QDialog* askToClose() {
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(test::waitFor([&] { return window->stopOperationQuestion(); }));
+        return window->stopOperationQuestion();
+    }
+
+    void answer(QDialog* question, const char* button) {
+        QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
     bool operationEnded() const {
         return test::waitFor([&] { return !window->model().operations().isBatchRunning(); });
     }
@@ -458,24 +478,16 @@ TEST_F(ContentViewTest, WhileAnOperationRunsTheWindowAnswersAndShowsItsProgress)
 TEST_F(ContentViewTest, ClosingWhileAnOperationRunsAsksAndWaitsForTheCurrentItem) {
     openWindow();
     showFavourite();
-    const FileNodePtr a = child("a.bin");
-    files.holdAt(a->url());
-    window->model().operations().requestTrash(a);
-    window->model().operations().confirmTrash();
-    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
-
-    EXPECT_FALSE(window->close());
-    ASSERT_TRUE(window->stopOperationQuestion());
-    QTest::mouseClick(window->stopOperationQuestion()->findChild<QPushButton*>(QStringLiteral("keepGoing")),
-                      Qt::LeftButton);
-    QCoreApplication::processEvents();
+    startHeldTrash(child("a.bin"));
+    QDialog* question = askToClose();
+    ASSERT_TRUE(question);
+    answer(question, "keepGoing");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->model().operations().isBatchRunning());
 
-    EXPECT_FALSE(window->close());
-    ASSERT_TRUE(test::waitFor([&] { return window->stopOperationQuestion(); }));
-    QTest::mouseClick(window->stopOperationQuestion()->findChild<QPushButton*>(QStringLiteral("stopAndQuit")),
-                      Qt::LeftButton);
+    question = askToClose();
+    ASSERT_TRUE(question);
+    answer(question, "stopAndQuit");
     EXPECT_TRUE(window->isVisible()) << "not before the item in the works is done";
     ASSERT_TRUE(test::waitFor([&] { return !window->isVisible(); }));
     EXPECT_FALSE(window->model().operations().isBatchRunning());
@@ -487,13 +499,8 @@ TEST_F(ContentViewTest, ClosingWhileAnOperationRunsAsksAndWaitsForTheCurrentItem
 TEST_F(ContentViewTest, AnOperationThatEndsWhileTheQuestionIsUpLetsTheWindowClose) {
     openWindow();
     showFavourite();
-    const FileNodePtr a = child("a.bin");
-    files.holdAt(a->url());
-    window->model().operations().requestTrash(a);
-    window->model().operations().confirmTrash();
-    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
-    EXPECT_FALSE(window->close());
-    ASSERT_TRUE(window->stopOperationQuestion());
+    startHeldTrash(child("a.bin"));
+    ASSERT_TRUE(askToClose());
     files.release();
     ASSERT_TRUE(test::waitFor([&] { return !window->isVisible(); }));
     EXPECT_FALSE(window->stopOperationQuestion());
