@@ -6,6 +6,7 @@
 
 #include "app/AppearancePalette.h"
 #include "app/CleanupListBar.h"
+#include "app/CleanupOperations.h"
 #include "app/ContentView.h"
 #include "app/DeletionConfirmationView.h"
 #include "app/HelpWindow.h"
@@ -144,6 +145,32 @@ TEST(QuorvaneApp, TheSettingsWindowIsOneWindowAndItsResetEmptiesTheSharedModels)
     EXPECT_FALSE(app.quorvaViewModel().focusedNode());
     EXPECT_TRUE(app.cleanupListStore().items().empty());
     EXPECT_FALSE(app.sidebarViewModel().selectedSourceID());
+}
+
+// A reset confirmed while a file operation works through the cleanup list and the tree
+// follows once the operation is over.
+TEST(QuorvaneApp, AResetDuringAFileOperationWaitsForItsEnd) {
+    TemporaryHome home;
+    auto owned = std::make_unique<test::FakeFileOperations>();
+    test::FakeFileOperations& files = *owned;
+    QuorvaneApp app(environmentIn(home, std::move(owned)));
+    test::TestTree tree("/r", {{.path = "x", .size = 1}, {.path = "y", .size = 1}});
+    app.quorvaViewModel().setRoot(tree.root(), std::nullopt, false);
+    app.cleanupListStore().add(tree["y"]);
+    files.holdAt(tree.pathOf("x"));
+    CleanupOperations& operations = app.mainWindow().model().operations();
+    operations.requestTrash(tree["x"]);
+    operations.confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+
+    app.resetFileData();
+    EXPECT_EQ(app.quorvaViewModel().rootNode(), tree.root()) << "the operation's tree stays for now";
+    EXPECT_EQ(app.cleanupListStore().items().size(), 1u);
+    files.release();
+    ASSERT_TRUE(test::waitFor([&] { return !operations.isBatchRunning(); }));
+    EXPECT_FALSE(isInTree(*tree["x"], *tree.root()));
+    EXPECT_FALSE(app.quorvaViewModel().rootNode());
+    EXPECT_TRUE(app.cleanupListStore().items().empty());
 }
 
 TEST(HelpWindow, IsMadeOnceFromThePageWhereverItLiesAndBeepsWithoutOne) {
