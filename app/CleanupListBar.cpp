@@ -138,6 +138,12 @@ void CleanupListBar::refresh() {
     show(toTrash_, totals_.trashableAllocatedSize);
     show(toFree_, totals_.downloadedAllocatedSize);
     show(toMove_, totals_.totalLogicalSize);
+    // The Trash frees space on disk and a move carries data; the two measures differ for
+    // nearly every file, so each total says which one it adds up.
+    toTrash_.box->setToolTip(
+        plainToolTip(trashTotalToolTip(totals_.trashableLogicalSize, totals_.trashableAllocatedSize)));
+    toMove_.box->setToolTip(
+        plainToolTip(transferTotalToolTip(totals_.totalLogicalSize, totals_.totalAllocatedSize)));
 
     copy_->setEnabled(totals_.totalLogicalSize >= 1);
     move_->setEnabled(totals_.totalLogicalSize >= 1);

@@ -1,19 +1,25 @@
 #include "app/CleanupOperations.h"
 
+#include "app/CleanupTexts.h"
 #include "app/CleanupTotals.h"
 #include "filelist/FileListViewModel.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
 #include "model/Saturating.h"
+#include "model/ScanCoordinator.h"
+#include "model/ScanSource.h"
 #include "model/SettingsStore.h"
 #include "model/TreeMutator.h"
+#include "model/TreePathIndex.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
 
+#include <QMetaObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
+#include <system_error>
+#include <unordered_set>
 
 namespace qv {
 
@@ -29,28 +35,111 @@ QString ActiveSheet::id() const {
     return {};
 }
 
-struct CleanupOperations::Removal {
+namespace {
+
+// How often the worker's finished items are taken in at most: items that finish in a burst
+// are applied to the trees together, so thousands of quick ones cost a few passes over
+// their folders, not one pass each.
+constexpr int kDrainIntervalMs = 50;
+constexpr int kProgressIntervalMs = 100;
+
+FileNodePtr treeRootOf(const FileNodePtr& node) {
+    FileNodePtr top = node;
+    for (FileNodePtr up = node->parent(); up; up = up->parent())
+        top = up;
+    return top;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+// The GUI thread's side of a running batch. The worker holds the paths; the nodes stay here.
+struct CleanupOperations::RunningBatch {
+    FileBatch::Kind kind = FileBatch::Kind::trash;
+    // One per item of the worker, in its order: the node the user picked.
+    std::vector<FileNodePtr> nodes;
+    // Trash: whether the item's bytes stay on its volume until the Trash is emptied.
+    std::vector<bool> keepsSpace;
+    std::vector<bool> answered;
+    // Move and copy: the roots of the trees holding the destination folder, in the order
+    // the worker reads the item back for them.
+    std::vector<FileNodePtr> landingRoots;
+    std::unique_ptr<FileBatch> worker;
     std::vector<OperationError> errors;
-    // Allocated bytes of the removed nodes that own their storage.
+    size_t done = 0;
+    // Items the file layer stopped in the middle and put back.
+    size_t stoppedInside = 0;
     int64_t reclaimed = 0;
+    bool treesChanged = false;
+    // Nodes that left a tree, let go of in the background at the end.
+    std::vector<FileNodePtr> released;
+    QElapsedTimer running;
+};
+
+// What one drain does to the trees, gathered before any of them changes: lookups by path
+// read the trees as they were.
+struct CleanupOperations::TreeChange {
+    std::vector<FileNodePtr> leaving;
+    std::unordered_set<const FileNode*> leavingSet;
+    std::vector<std::pair<FileNodePtr, FileNodePtr>> arriving;  // folder, new child
+    std::vector<std::pair<FileNodePtr, FileNodePtr>> refreshed; // node, its fresh content
+    std::vector<FileNodePtr> evicted;
+    std::vector<FileNodePtr> changedRoots;
+
+    void touched(const FileNodePtr& root) {
+        if (std::find(changedRoots.begin(), changedRoots.end(), root) == changedRoots.end())
+            changedRoots.push_back(root);
+    }
 };
 
 CleanupOperations::CleanupOperations(Models models, FileOperations* fileOperations,
                                      FolderChooser chooseFolder, QObject* parent)
     : QObject(parent), models_(models), fileOperations_(fileOperations),
-      chooseFolder_(std::move(chooseFolder)) {}
+      chooseFolder_(std::move(chooseFolder)) {
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &CleanupOperations::updateBatchProgress);
+    drainTimer_.setSingleShot(true);
+    connect(&drainTimer_, &QTimer::timeout, this, &CleanupOperations::drainBatch);
+}
 
-CleanupOperations::~CleanupOperations() = default;
+CleanupOperations::~CleanupOperations() {
+    if (!batch_)
+        return;
+    // Waits for the item in the works: the file layer finishes it or puts it back.
+    batch_->worker.reset();
+    std::vector<FileNodePtr> released = std::move(batch_->nodes);
+    released.insert(released.end(), batch_->released.begin(), batch_->released.end());
+    batch_.reset();
+    models_.cleanupList->unlock();
+    releaseInBackground(std::move(released));
+}
 
 QString CleanupOperations::detachedMessage() {
     return QStringLiteral("It is no longer part of a scanned tree. Rescan its source to act on it.");
+}
+
+std::vector<FileNodePtr> CleanupOperations::heldRoots() const {
+    std::vector<FileNodePtr> roots;
+    if (const FileNodePtr& shown = models_.map->rootNode())
+        roots.push_back(shown);
+    if (models_.heldTrees)
+        for (FileNodePtr& root : models_.heldTrees())
+            if (root && std::find(roots.begin(), roots.end(), root) == roots.end())
+                roots.push_back(std::move(root));
+    return roots;
 }
 
 bool CleanupOperations::isInLiveTree(const FileNode& node) const {
     const FileNodePtr& shown = models_.map->rootNode();
     if (shown && isInTree(node, *shown))
         return true;
-    if (!models_.holdsTree)
+    if (!models_.heldTrees)
         return false;
     const FileNode* top = &node;
     FileNodePtr holder;
@@ -58,7 +147,21 @@ bool CleanupOperations::isInLiveTree(const FileNode& node) const {
         holder = up;
     if (holder)
         top = holder.get();
-    return models_.holdsTree(*top);
+    for (const FileNodePtr& root : models_.heldTrees())
+        if (root.get() == top)
+            return true;
+    return false;
+}
+
+bool CleanupOperations::trashKeepsSpace(const FileNode& node) const {
+    return models_.trashKeepsSpace ? models_.trashKeepsSpace(node) : true;
+}
+
+QString CleanupOperations::trashSheetMessage(const std::vector<FileNodePtr>& nodes) const {
+    QString message = reclaimMessage(nodes);
+    if (std::any_of(nodes.begin(), nodes.end(), [this](const FileNodePtr& n) { return trashKeepsSpace(*n); }))
+        message += u' ' + trashKeepsSpaceNote();
+    return message;
 }
 
 OperationError CleanupOperations::errorFor(const FileNode& node, std::string message) {
@@ -77,6 +180,9 @@ void CleanupOperations::setActiveSheet(std::optional<ActiveSheet> sheet) {
 }
 
 void CleanupOperations::requestSheet(ActiveSheet::Kind kind, const std::vector<FileNodePtr>& nodes) {
+    // One operation at a time: the next one could act on items the running one is moving.
+    if (batch_)
+        return;
     std::vector<FileNodePtr> shown;
     std::vector<OperationError> refused;
     for (const FileNodePtr& node : nodes) {
@@ -127,18 +233,7 @@ void CleanupOperations::confirmTrash() {
         return;
     const std::vector<FileNodePtr> nodes = std::move(activeSheet_->nodes);
     setActiveSheet(std::nullopt);
-
-    Removal removal = removeFromTree(nodes, [this](const FileNode&, const std::string& path) {
-        return fileOperations_->moveToTrash(path, {});
-    });
-    refreshAfterTreeChange();
-    if (!removal.errors.empty())
-        report(std::move(removal.errors));
-    if (removal.reclaimed >= kReclaimedBannerThreshold && !coffeeMomentShownThisSession_) {
-        coffeeMomentShownThisSession_ = true;
-        coffeeMomentBytes_ = removal.reclaimed;
-        Q_EMIT coffeeMomentBytesChanged();
-    }
+    startBatch(FileBatch::Kind::trash, nodes, {});
 }
 
 void CleanupOperations::confirmMove() {
@@ -151,48 +246,30 @@ void CleanupOperations::confirmMove() {
 }
 
 void CleanupOperations::moveItems(const std::vector<FileNodePtr>& nodes) {
-    const std::optional<std::string> folder = chooseDestinationFolder();
-    if (!folder)
+    if (batch_)
         return;
-    Removal removal = removeFromTree(nodes, [this, &folder](const FileNode& node, const std::string& path) {
-        return fileOperations_->moveItem(path, joinPath(*folder, node.name()), {});
-    });
-    refreshAfterTreeChange();
-    if (!removal.errors.empty())
-        report(std::move(removal.errors));
+    if (const std::optional<std::string> folder = chooseDestinationFolder())
+        startBatch(FileBatch::Kind::move, nodes, *folder);
 }
 
 void CleanupOperations::copyCleanupList() {
     std::vector<FileNodePtr> nodes = models_.cleanupList->items();
-    if (nodes.empty())
+    if (nodes.empty() || batch_)
         return;
     QTimer::singleShot(0, this, [this, nodes = std::move(nodes)] { copyItems(nodes); });
 }
 
 void CleanupOperations::copyItemToChosenFolder(const FileNodePtr& node) {
-    if (!node)
+    if (!node || batch_)
         return;
     QTimer::singleShot(0, this, [this, node] { copyItems({node}); });
 }
 
 void CleanupOperations::copyItems(const std::vector<FileNodePtr>& nodes) {
-    const std::optional<std::string> folder = chooseDestinationFolder();
-    if (!folder)
+    if (batch_)
         return;
-    std::vector<OperationError> errors;
-    for (const FileNodePtr& node : outermostNodes(nodes)) {
-        // Checked after the chooser: the tree may have been replaced while it was open.
-        if (!isInLiveTree(*node)) {
-            errors.push_back(detachedError(*node));
-            continue;
-        }
-        const FileOperationResult result =
-            fileOperations_->copyItem(node->url(), joinPath(*folder, node->name()), {});
-        if (!result.succeeded())
-            errors.push_back(errorFor(*node, result.message));
-    }
-    if (!errors.empty())
-        report(std::move(errors));
+    if (const std::optional<std::string> folder = chooseDestinationFolder())
+        startBatch(FileBatch::Kind::copy, nodes, *folder);
 }
 
 std::optional<std::string> CleanupOperations::chooseDestinationFolder() {
@@ -210,44 +287,348 @@ std::optional<std::string> CleanupOperations::chooseDestinationFolder() {
     return std::nullopt;
 }
 
-CleanupOperations::Removal CleanupOperations::removeFromTree(
-    const std::vector<FileNodePtr>& nodes,
-    const std::function<FileOperationResult(const FileNode&, const std::string&)>& operation) {
-    Removal removal;
-    std::vector<FileNodePtr> removed;
+void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileNodePtr>& nodes,
+                                   const std::string& chosenFolder) {
+    if (batch_)
+        return;
+    auto batch = std::make_unique<RunningBatch>();
+    batch->kind = kind;
+    const std::string folder = lexicallyNormalPath(chosenFolder);
+    const bool transfers = kind == FileBatch::Kind::move || kind == FileBatch::Kind::copy;
+
+    // The trees that take in what lands in the destination folder, and the volumes whose
+    // figures change: those of every held tree the operation reaches.
+    const std::vector<FileNodePtr> roots = heldRoots();
+    std::vector<TreePathIndex> trees(roots.begin(), roots.end());
+    std::vector<bool> reached(trees.size(), false);
+    if (transfers)
+        for (size_t t = 0; t < trees.size(); ++t)
+            if (trees[t].find(folder)) {
+                batch->landingRoots.push_back(roots[t]);
+                reached[t] = true;
+            }
+
+    std::vector<FileBatch::Item> items;
+    // Checked here and not only when the sheet opened: the tree may have been replaced while
+    // the folder chooser was up.
     for (const FileNodePtr& node : outermostNodes(nodes)) {
         if (!isInLiveTree(*node)) {
-            removal.errors.push_back(detachedError(*node));
+            batch->errors.push_back(detachedError(*node));
             continue;
         }
+        FileBatch::Item item;
         // The location is read while the node still hangs in the tree.
-        const FileOperationResult result = operation(*node, node->url());
-        if (!result.succeeded()) {
-            removal.errors.push_back(errorFor(*node, result.message));
-            continue;
+        item.path = node->url();
+        if (transfers)
+            item.destination = joinPath(folder, node->name());
+        item.scanRoot = treeRootOf(node)->url();
+        item.bytes = node->logicalSize();
+        item.landingTrees = int(batch->landingRoots.size());
+        for (size_t t = 0; t < trees.size(); ++t) {
+            if (!trees[t].covers(item.path))
+                continue;
+            reached[t] = true;
+            if (kind == FileBatch::Kind::move)
+                ++item.sourceTrees;
         }
-        moveFocusOutOf(*node);
-        if (!node->sharesStorage())
-            removal.reclaimed = satAdd(removal.reclaimed, node->allocatedSize());
-        removed.push_back(node);
+        batch->nodes.push_back(node);
+        batch->keepsSpace.push_back(kind == FileBatch::Kind::trash && trashKeepsSpace(*node));
+        items.push_back(std::move(item));
     }
-    if (!removed.empty()) {
-        // Once for the whole operation: the tree loses all of them in one pass (thousands
-        // from one folder would otherwise cost a pass over its children each), the map
-        // lays itself out again once, the history loses every removed folder at once, and
-        // the cleanup list announces one change. Until then every removed node still
-        // hangs in the tree, so the focus repair above saw their real parents.
-        TreeMutator::remove(removed);
-        models_.map->refreshSpaceAccounting();
-        models_.map->bumpTreeRevision();
-        models_.map->pruneHistory();
-        std::vector<const FileNode*> gone;
-        gone.reserve(removed.size());
-        for (const FileNodePtr& node : removed)
-            gone.push_back(node.get());
-        forgetListedItemsInside(std::move(gone));
+
+    if (items.empty()) {
+        // Nothing to hand over: the operation ends here as it would after its last item.
+        if (kind == FileBatch::Kind::trash || kind == FileBatch::Kind::move)
+            refreshAfterTreeChange();
+        if (!batch->errors.empty())
+            report(std::move(batch->errors));
+        return;
     }
-    return removal;
+
+    std::vector<std::string> capacityPaths;
+    for (size_t t = 0; t < roots.size(); ++t)
+        if (reached[t])
+            capacityPaths.push_back(roots[t]->url());
+
+    batch->answered.assign(items.size(), false);
+    batch->worker = std::make_unique<FileBatch>(
+        kind, std::move(items), *fileOperations_,
+        [this] { QMetaObject::invokeMethod(this, &CleanupOperations::scheduleDrain, Qt::QueuedConnection); },
+        std::move(capacityPaths));
+    batch_ = std::move(batch);
+    models_.cleanupList->lock();
+    batch_->running.start();
+    sinceDrain_.invalidate();
+    try {
+        batch_->worker->start();
+    } catch (const std::system_error& e) {
+        // Nothing was done: every item stays where it is, and the alert says why.
+        for (const FileNodePtr& node : batch_->nodes)
+            batch_->errors.push_back(errorFor(*node, std::string("It could not be started: ") + e.what()));
+        std::fill(batch_->answered.begin(), batch_->answered.end(), true);
+        Q_EMIT batchRunningChanged();
+        finishBatch({});
+        return;
+    }
+    progressTimer_.start();
+    Q_EMIT batchRunningChanged();
+}
+
+void CleanupOperations::cancelBatch() {
+    if (!batch_)
+        return;
+    batch_->worker->cancel();
+    updateBatchProgress();
+}
+
+void CleanupOperations::updateBatchProgress() {
+    if (!batch_)
+        return;
+    if (!batchProgress_ && batch_->running.elapsed() < kProgressDelayMs &&
+        !batch_->worker->isCancelRequested())
+        return;
+    const FileBatch::Progress progress = batch_->worker->progress();
+    BatchProgress shown{.kind = batch_->kind,
+                        .itemsDone = progress.itemsDone,
+                        .itemCount = batch_->worker->items().size(),
+                        .bytesDone = progress.bytesDone,
+                        .bytesTotal = batch_->worker->totalBytes(),
+                        .stopping = batch_->worker->isCancelRequested()};
+    if (batchProgress_ == shown)
+        return;
+    batchProgress_ = shown;
+    Q_EMIT batchProgressChanged();
+}
+
+void CleanupOperations::scheduleDrain() {
+    if (!batch_ || drainTimer_.isActive())
+        return;
+    const qint64 since = sinceDrain_.isValid() ? sinceDrain_.elapsed() : kDrainIntervalMs;
+    drainTimer_.start(int(std::max<qint64>(0, kDrainIntervalMs - since)));
+}
+
+void CleanupOperations::drainBatch() {
+    if (!batch_)
+        return;
+    sinceDrain_.start();
+    FileBatch::Taken taken = batch_->worker->take();
+    apply(taken.outcomes);
+    if (taken.finished)
+        finishBatch(taken.capacities);
+}
+
+void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
+    if (outcomes.empty())
+        return;
+    RunningBatch& batch = *batch_;
+    const std::vector<FileNodePtr> roots = heldRoots();
+    std::vector<TreePathIndex> trees(roots.begin(), roots.end());
+    TreeChange change;
+
+    // The node at `path` in every held tree: the picked node itself in its own tree, the
+    // node of the same place in the others.
+    auto forEachHolder = [&](const std::string& path, const FileNodePtr& picked, auto&& act) {
+        for (size_t t = 0; t < trees.size(); ++t) {
+            FileNodePtr found = isInTree(*picked, *roots[t]) ? picked : trees[t].find(path);
+            if (found)
+                act(found, roots[t]);
+        }
+    };
+    auto leave = [&](const std::string& path, const FileNodePtr& picked) {
+        forEachHolder(path, picked, [&](const FileNodePtr& node, const FileNodePtr& root) {
+            if (!node->parent() || !change.leavingSet.insert(node.get()).second)
+                return;
+            change.leaving.push_back(node);
+            change.touched(root);
+        });
+    };
+    auto land = [&](const FileBatch::Item& item, const std::optional<FileBatch::ReadBack>& landed) {
+        if (!landed || landed->state != ItemReader::State::read)
+            return;
+        const std::string folder = folderOf(item.destination);
+        for (size_t k = 0; k < landed->copies.size() && k < batch.landingRoots.size(); ++k) {
+            const auto t =
+                size_t(std::find(roots.begin(), roots.end(), batch.landingRoots[k]) - roots.begin());
+            if (t == roots.size())
+                continue;
+            if (FileNodePtr target = trees[t].find(folder)) {
+                change.arriving.emplace_back(std::move(target), landed->copies[k]);
+                change.touched(roots[t]);
+            }
+        }
+    };
+    auto refresh = [&](const std::string& path, const FileNodePtr& picked,
+                       const std::optional<FileBatch::ReadBack>& remainder) {
+        if (!remainder || remainder->state == ItemReader::State::unreadable)
+            return;
+        if (remainder->state == ItemReader::State::absent) {
+            leave(path, picked);
+            return;
+        }
+        size_t k = 0;
+        forEachHolder(path, picked, [&](const FileNodePtr& node, const FileNodePtr& root) {
+            if (k >= remainder->copies.size())
+                return;
+            change.refreshed.emplace_back(node, remainder->copies[k++]);
+            change.touched(root);
+        });
+    };
+
+    for (const FileBatch::Outcome& outcome : outcomes) {
+        const FileBatch::Item& item = batch.worker->items()[outcome.index];
+        const FileNodePtr& node = batch.nodes[outcome.index];
+        batch.answered[outcome.index] = true;
+        switch (outcome.result.outcome) {
+        case FileOperationResult::Outcome::succeeded:
+            ++batch.done;
+            switch (batch.kind) {
+            case FileBatch::Kind::trash:
+                leave(item.path, node);
+                if (!batch.keepsSpace[outcome.index] && !node->sharesStorage())
+                    batch.reclaimed = satAdd(batch.reclaimed, node->allocatedSize());
+                break;
+            case FileBatch::Kind::move:
+                leave(item.path, node);
+                land(item, outcome.landed);
+                break;
+            case FileBatch::Kind::copy:
+                land(item, outcome.landed);
+                break;
+            case FileBatch::Kind::evict:
+                forEachHolder(item.path, node, [&](const FileNodePtr& held, const FileNodePtr& root) {
+                    change.evicted.push_back(held);
+                    change.touched(root);
+                });
+                break;
+            }
+            break;
+        case FileOperationResult::Outcome::partlyDone:
+            // The item is at its new place, and part of it still at the old one: the node
+            // stays, showing what is left, and the alert says what happened.
+            ++batch.done;
+            batch.errors.push_back(errorFor(*node, outcome.result.message));
+            land(item, outcome.landed);
+            refresh(item.path, node, outcome.remainder);
+            break;
+        case FileOperationResult::Outcome::cancelled:
+            ++batch.stoppedInside;
+            batch.errors.push_back(errorFor(*node, outcome.result.message.empty()
+                                                       ? notDoneMessage().toStdString()
+                                                       : outcome.result.message));
+            break;
+        case FileOperationResult::Outcome::failed:
+            batch.errors.push_back(errorFor(*node, outcome.result.message));
+            break;
+        }
+    }
+
+    if (change.changedRoots.empty())
+        return;
+    batch.treesChanged = true;
+
+    // Every lookup is done; now the trees change. The focus leaves what goes first, while
+    // the removed nodes still hang in the tree and show their real parents.
+    const FileNodePtr shown = models_.map->rootNode();
+    for (const FileNodePtr& node : change.leaving)
+        if (shown && isInTree(*node, *shown))
+            moveFocusOutOf(*node);
+    for (const auto& [node, fresh] : change.refreshed)
+        if (shown && isInTree(*node, *shown) && node->isDirectory() != fresh->isDirectory())
+            moveFocusOutOf(*node);
+    // Once for all of them: the folders lose their items in one pass each.
+    TreeMutator::remove(change.leaving);
+    for (const auto& [folder, node] : change.arriving)
+        TreeMutator::insert(*folder, node);
+    for (const auto& [node, fresh] : change.refreshed) {
+        if (node->isDirectory() == fresh->isDirectory()) {
+            TreeMutator::replaceContent(*node, *fresh);
+        } else if (FileNodePtr parent = node->parent()) {
+            TreeMutator::insert(*parent, fresh);
+            change.leaving.push_back(node);
+        }
+    }
+    for (const FileNodePtr& node : change.evicted)
+        takeEvictedBytes(*node);
+
+    for (const FileNodePtr& root : change.changedRoots) {
+        if (root == shown) {
+            models_.map->refreshSpaceAccounting();
+            models_.map->bumpTreeRevision();
+            models_.map->pruneHistory();
+        }
+        if (models_.treeChanged)
+            models_.treeChanged(*root, std::nullopt);
+    }
+    std::vector<const FileNode*> gone;
+    gone.reserve(change.leaving.size() + change.evicted.size());
+    for (const FileNodePtr& node : change.leaving)
+        gone.push_back(node.get());
+    for (const FileNodePtr& node : change.evicted)
+        gone.push_back(node.get());
+    forgetListedItemsInside(std::move(gone));
+    // Only the folder list follows at once (it shows the removed rows otherwise); the
+    // panels are recomputed once at the end.
+    if (models_.fileList)
+        models_.fileList->rebuild();
+    batch.released.insert(batch.released.end(), change.leaving.begin(), change.leaving.end());
+}
+
+void CleanupOperations::finishBatch(
+    const std::vector<std::pair<std::string, std::optional<VolumeCapacity>>>& capacities) {
+    std::unique_ptr<RunningBatch> batch = std::move(batch_);
+    progressTimer_.stop();
+    drainTimer_.stop();
+    batch->worker.reset();
+
+    // The volumes' figures as they are now: a move off a volume gave it space back.
+    for (const auto& [path, capacity] : capacities) {
+        if (!capacity)
+            continue;
+        for (const FileNodePtr& root : heldRoots()) {
+            if (root->url() != path)
+                continue;
+            if (root == models_.map->rootNode() && models_.map->spaceAccounting()) {
+                SpaceAccounting accounting = *models_.map->spaceAccounting();
+                accounting.volumeTotalCapacity = capacity->total;
+                accounting.volumeAvailableCapacity = capacity->available;
+                models_.map->setSpaceAccounting(accounting);
+            }
+            if (models_.treeChanged)
+                models_.treeChanged(*root, capacity);
+        }
+    }
+
+    // Items never handed to the file layer after a Cancel stay where they were.
+    size_t notDone = 0;
+    for (size_t i = 0; i < batch->nodes.size(); ++i)
+        if (!batch->answered[i]) {
+            batch->errors.push_back(errorFor(*batch->nodes[i], notDoneMessage().toStdString()));
+            ++notDone;
+        }
+    QString summary;
+    if (notDone > 0 || batch->stoppedInside > 0)
+        summary = stoppedSummary(batch->kind, batch->done, batch->nodes.size());
+
+    models_.cleanupList->unlock();
+    std::vector<FileNodePtr> released = std::move(batch->nodes);
+    released.insert(released.end(), batch->released.begin(), batch->released.end());
+    const bool trash = batch->kind == FileBatch::Kind::trash;
+    if (trash || batch->kind == FileBatch::Kind::move || batch->treesChanged)
+        refreshAfterTreeChange();
+    if (!batch->errors.empty())
+        report(std::move(batch->errors), summary);
+    if (trash && batch->reclaimed >= kReclaimedBannerThreshold && !coffeeMomentShownThisSession_) {
+        coffeeMomentShownThisSession_ = true;
+        coffeeMomentBytes_ = batch->reclaimed;
+        Q_EMIT coffeeMomentBytesChanged();
+    }
+    batch.reset();
+    // The last references to what left the trees go on another thread.
+    releaseInBackground(std::move(released));
+    if (std::exchange(batchProgress_, std::nullopt))
+        Q_EMIT batchProgressChanged();
+    Q_EMIT batchRunningChanged();
+    Q_EMIT batchFinished();
 }
 
 void CleanupOperations::moveFocusOutOf(const FileNode& node) {
@@ -267,7 +648,7 @@ void CleanupOperations::forgetListedItemsInside(std::vector<const FileNode*> rem
     for (const FileNodePtr& item : models_.cleanupList->items())
         if (liesInAny(*item, removed))
             done.push_back(item);
-    models_.cleanupList->remove(done);
+    models_.cleanupList->removeDone(done);
 }
 
 void CleanupOperations::takeEvictedBytes(FileNode& node) {
@@ -291,40 +672,17 @@ void CleanupOperations::takeEvictedBytes(FileNode& node) {
 
 void CleanupOperations::removeDownloadsOfCleanupList() {
     const std::vector<FileNodePtr> downloaded = models_.cleanupList->downloadedItems();
-    if (!downloaded.empty())
-        evict(outermostNodes(downloaded));
+    if (!downloaded.empty() && !batch_)
+        evict(downloaded);
 }
 
 void CleanupOperations::removeDownload(const FileNodePtr& node) {
-    if (node)
+    if (node && !batch_)
         evict({node});
 }
 
 void CleanupOperations::evict(const std::vector<FileNodePtr>& nodes) {
-    std::vector<OperationError> errors;
-    std::vector<const FileNode*> evicted;
-    for (const FileNodePtr& node : nodes) {
-        if (!isInLiveTree(*node)) {
-            errors.push_back(detachedError(*node));
-            continue;
-        }
-        const FileOperationResult result = fileOperations_->evictItem(node->url());
-        if (!result.succeeded()) {
-            errors.push_back(errorFor(*node, result.message));
-            continue;
-        }
-        takeEvictedBytes(*node);
-        evicted.push_back(node.get());
-    }
-    // Without an eviction the tree is as it was, and so are the views of it.
-    if (!evicted.empty()) {
-        models_.map->refreshSpaceAccounting();
-        models_.map->bumpTreeRevision();
-        forgetListedItemsInside(std::move(evicted));
-        refreshAfterTreeChange();
-    }
-    if (!errors.empty())
-        report(std::move(errors));
+    startBatch(FileBatch::Kind::evict, nodes, {});
 }
 
 void CleanupOperations::refreshAfterTreeChange() {
@@ -336,15 +694,18 @@ void CleanupOperations::refreshAfterTreeChange() {
         models_.categories->refresh(models_.map->rootNode());
 }
 
-void CleanupOperations::report(std::vector<OperationError> errors) {
+void CleanupOperations::report(std::vector<OperationError> errors, QString summary) {
     operationErrors_ = std::move(errors);
+    operationSummary_ = std::move(summary);
     showingErrorAlert_ = true;
     Q_EMIT errorAlertChanged();
 }
 
 QString CleanupOperations::errorAlertMessage() const {
     QStringList lines;
-    lines.reserve(qsizetype(operationErrors_.size()));
+    lines.reserve(qsizetype(operationErrors_.size()) + 1);
+    if (!operationSummary_.isEmpty())
+        lines << operationSummary_;
     for (const OperationError& error : operationErrors_)
         lines << QString::fromUtf8(error.nodeName.data(), qsizetype(error.nodeName.size())) +
                      QStringLiteral(": ") + QString::fromStdString(error.message);
@@ -353,6 +714,7 @@ QString CleanupOperations::errorAlertMessage() const {
 
 void CleanupOperations::acknowledgeErrorAlert() {
     operationErrors_.clear();
+    operationSummary_.clear();
     if (std::exchange(showingErrorAlert_, false))
         Q_EMIT errorAlertChanged();
 }

@@ -59,6 +59,92 @@ QString moveSizeLabel(const FileNode& node) {
     return byteCountText(node.logicalSize());
 }
 
+QString trashKeepsSpaceNote() {
+    return QStringLiteral("The space comes back when the Trash is emptied.");
+}
+
+QString batchProgressText(FileBatch::Kind kind, size_t itemsDone, size_t itemCount, int64_t bytesDone,
+                          int64_t bytesTotal) {
+    const size_t current = std::min(itemsDone + 1, itemCount);
+    const QString items =
+        itemCount == 1 ? QStringLiteral("1 item")
+                       : QStringLiteral("%1 of %2 items").arg(qulonglong(current)).arg(qulonglong(itemCount));
+    QString text;
+    switch (kind) {
+    case FileBatch::Kind::trash:
+        return QStringLiteral("Moving %1 to the Trash\u2026").arg(items);
+    case FileBatch::Kind::evict:
+        return QStringLiteral("Removing the download of %1\u2026").arg(items);
+    case FileBatch::Kind::move:
+        text = QStringLiteral("Moving %1\u2026").arg(items);
+        break;
+    case FileBatch::Kind::copy:
+        text = QStringLiteral("Copying %1\u2026").arg(items);
+        break;
+    }
+    if (bytesTotal > 0)
+        text += QStringLiteral(" %1 of %2")
+                    .arg(byteCountText(std::min(bytesDone, bytesTotal)), byteCountText(bytesTotal));
+    return text;
+}
+
+QString batchStoppingText() {
+    return QStringLiteral("Stopping once the current item is done\u2026");
+}
+
+QString stoppedSummary(FileBatch::Kind kind, size_t done, size_t itemCount) {
+    const QString counts = QStringLiteral("%1 of %2 %3")
+                               .arg(qulonglong(done))
+                               .arg(qulonglong(itemCount))
+                               .arg(itemNoun(itemCount));
+    switch (kind) {
+    case FileBatch::Kind::trash:
+        return QStringLiteral("Stopped after moving %1 to the Trash. The others are where they were:")
+            .arg(counts);
+    case FileBatch::Kind::move:
+        return QStringLiteral("Stopped after moving %1. The others are where they were:").arg(counts);
+    case FileBatch::Kind::copy:
+        return QStringLiteral("Stopped after copying %1. The others were not copied:").arg(counts);
+    case FileBatch::Kind::evict:
+        return QStringLiteral("Stopped after removing the download of %1. The others were left alone:")
+            .arg(counts);
+    }
+    return {};
+}
+
+QString notDoneMessage() {
+    return QStringLiteral("Left as it was: the operation was stopped.");
+}
+
+QString trashSizeHeading() {
+    return QStringLiteral("Size on Disk");
+}
+
+QString moveSizeHeading() {
+    return QStringLiteral("Data Size");
+}
+
+QString bothSizesText(const FileNode& node) {
+    if (node.logicalSize() == node.allocatedSize())
+        return {};
+    return QStringLiteral("%1 of data, %2 on disk")
+        .arg(byteCountText(node.logicalSize()), allocatedSizeText(node));
+}
+
+QString trashTotalToolTip(int64_t logical, int64_t allocated) {
+    QString tip = QStringLiteral("The space these items take on disk");
+    if (logical != allocated)
+        tip += QStringLiteral(" (they hold %1 of data)").arg(byteCountText(logical));
+    return tip;
+}
+
+QString transferTotalToolTip(int64_t logical, int64_t allocated) {
+    QString tip = QStringLiteral("The data these items hold");
+    if (logical != allocated)
+        tip += QStringLiteral(" (on disk they take %1)").arg(byteCountText(allocated));
+    return tip;
+}
+
 QString cleanupStatusText(size_t count) {
     if (count == 0)
         return QStringLiteral("No items in cleanup list");

@@ -37,6 +37,8 @@ CleanupTotals CleanupTotals::of(const CleanupListStore& store) {
     totals.trashableAllocatedSize = sumOver(trashable, [](const FileNode& n) { return n.allocatedSize(); });
     totals.downloadedAllocatedSize = sumOver(downloaded, [](const FileNode& n) { return n.allocatedSize(); });
     totals.totalLogicalSize = sumOver(all, [](const FileNode& n) { return n.logicalSize(); });
+    totals.trashableLogicalSize = sumOver(trashable, [](const FileNode& n) { return n.logicalSize(); });
+    totals.totalAllocatedSize = sumOver(all, [](const FileNode& n) { return n.allocatedSize(); });
     return totals;
 }
 

@@ -23,6 +23,9 @@ struct CleanupTotals {
     int64_t trashableAllocatedSize = 0;
     int64_t downloadedAllocatedSize = 0;
     int64_t totalLogicalSize = 0;
+    // The other measure of the same items, for the tool tips that name both.
+    int64_t trashableLogicalSize = 0;
+    int64_t totalAllocatedSize = 0;
 
     static CleanupTotals of(const CleanupListStore& store);
 };

@@ -3,6 +3,7 @@
 #include "app/CleanupListBar.h"
 #include "app/CleanupTexts.h"
 #include "app/DeletionConfirmationView.h"
+#include "app/FileOperationProgressBar.h"
 #include "app/LowerPane.h"
 #include "app/MapControlsRow.h"
 #include "app/MouseButtonMonitor.h"
@@ -26,9 +27,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -102,7 +105,7 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     split->setObjectName(QStringLiteral("columns"));
     split->setChildrenCollapsible(false);
     sidebarView_ = new SidebarView(
-        &sidebar, [this](const QUuid& id) { model_->coordinator().rescan(id); }, split);
+        &sidebar, [this](const QUuid& id) { model_->rescan(id); }, split);
     sidebarView_->setMinimumWidth(220);
 
     auto* detail = new QWidget(split);
@@ -135,6 +138,9 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
                                        [this] { model_->operations().dismissCoffeeMoment(); }, detail);
     banner_->setVisible(false);
     detailLayout->addWidget(banner_);
+    progressBar_ = new FileOperationProgressBar([this] { model_->operations().cancelBatch(); }, detail);
+    progressBar_->setVisible(false);
+    detailLayout->addWidget(progressBar_);
     cleanupBar_ =
         new CleanupListBar(&cleanupList,
                            {.onMoveToTrash = [&operations] { operations.requestTrashOfCleanupList(); },
@@ -165,6 +171,18 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     connect(&operations, &CleanupOperations::activeSheetChanged, this, &ContentView::updateSheet);
     connect(&operations, &CleanupOperations::errorAlertChanged, this, &ContentView::updateErrorAlert);
     connect(&operations, &CleanupOperations::coffeeMomentBytesChanged, this, &ContentView::updateBanner);
+    connect(&operations, &CleanupOperations::batchProgressChanged, this, &ContentView::updateBatchProgress);
+    connect(&operations, &CleanupOperations::batchFinished, this, [this] {
+        // The user asked to close; the question was only whether to stop the operation
+        // first, and it is over now.
+        if (stopQuestion_) {
+            closeQuietly(stopQuestion_);
+            stopQuestion_ = nullptr;
+            closeAfterBatch_ = true;
+        }
+        if (std::exchange(closeAfterBatch_, false))
+            close();
+    });
     connect(model_.get(), &ContentViewModel::onboardingChanged, this, &ContentView::updateOnboarding);
     connect(model_.get(), &ContentViewModel::folderRefused, this,
             [this](const QString& name, const QString& message) {
@@ -186,6 +204,7 @@ ContentView::~ContentView() {
     delete errorAlert_.data();
     delete onboardingSheet_.data();
     delete relocationSheet_.data();
+    delete stopQuestion_.data();
     delete mouseMonitor_;
     mouseMonitor_ = nullptr;
     // The views hold the models' pointers; the model goes after them.
@@ -202,6 +221,10 @@ QDialog* ContentView::sheet() const {
 
 OperationErrorAlert* ContentView::errorAlert() const {
     return errorAlert_.data();
+}
+
+QDialog* ContentView::stopOperationQuestion() const {
+    return stopQuestion_.data();
 }
 
 QWidget* ContentView::mapArea() const {
@@ -346,9 +369,14 @@ void ContentView::updatePresentation() {
     detailStack_->setCurrentIndex(pageOf(branch));
     mouseMonitor_->setActive(branch == DetailBranch::map);
 
+    // While a file operation runs, what would replace or change the trees it works on waits.
+    const bool idle = !model_->operations().isBatchRunning();
     const SidebarViewModel& sidebar = model_->sidebar();
-    homeAction_->setEnabled(sidebar.selectedSourceID().has_value());
-    rescanAction_->setEnabled(sidebar.selectedSourceID() && !sidebar.scanningSourceID());
+    homeAction_->setEnabled(idle && sidebar.selectedSourceID().has_value());
+    rescanAction_->setEnabled(idle && sidebar.selectedSourceID() && !sidebar.scanningSourceID());
+    sidebarView_->setEnabled(idle);
+    gallery_->setEnabled(idle);
+    cleanupBar_->setEnabled(idle);
     viewPicker_->setEnabled(model_->map().rootNode() != nullptr);
 }
 
@@ -369,15 +397,17 @@ void ContentView::updateSheet() {
     switch (sheet->kind) {
     case ActiveSheet::Kind::trash:
         dialog = new DeletionConfirmationView(
-            {trashSheetTitle(sheet->nodes.size()), reclaimMessage(sheet->nodes),
+            {trashSheetTitle(sheet->nodes.size()), operations.trashSheetMessage(sheet->nodes),
              QStringLiteral("Move to Trash"), sheet->nodes,
-             [](const FileNode& node) { return trashSizeLabel(node); }},
+             [](const FileNode& node) { return trashSizeLabel(node); }, trashSizeHeading(),
+             [](const FileNode& node) { return bothSizesText(node); }},
             [&operations] { operations.confirmTrash(); }, dismiss, this);
         break;
     case ActiveSheet::Kind::move:
         dialog = new DeletionConfirmationView(
             {moveSheetTitle(sheet->nodes.size()), transferMessage(sheet->nodes), QStringLiteral("Move\u2026"),
-             sheet->nodes, [](const FileNode& node) { return moveSizeLabel(node); }},
+             sheet->nodes, [](const FileNode& node) { return moveSizeLabel(node); }, moveSizeHeading(),
+             [](const FileNode& node) { return bothSizesText(node); }},
             [&operations] { operations.confirmMove(); }, dismiss, this);
         break;
     case ActiveSheet::Kind::itemInfo: {
@@ -414,6 +444,53 @@ void ContentView::updateBanner() {
     if (bytes)
         banner_->setBytes(*bytes);
     banner_->setVisible(bytes.has_value());
+}
+
+void ContentView::updateBatchProgress() {
+    const std::optional<BatchProgress>& progress = model_->operations().batchProgress();
+    if (progress)
+        progressBar_->setProgress(*progress);
+    progressBar_->setVisible(progress.has_value());
+}
+
+void ContentView::closeEvent(QCloseEvent* event) {
+    CleanupOperations& operations = model_->operations();
+    if (!operations.isBatchRunning()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closeAfterBatch_ || stopQuestion_)
+        return;
+    auto* question =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("A file operation is still running"),
+                        QStringLiteral("Stop it and quit? The item being worked on is finished or put "
+                                       "back where it was first."),
+                        QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("stopOperationQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    QPushButton* stop = question->addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
+    stop->setObjectName(QStringLiteral("stopAndQuit"));
+    QPushButton* keep = question->addButton(QStringLiteral("Keep Going"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepGoing"));
+    question->setDefaultButton(keep);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::finished, this, [this, question, stop] {
+        const bool stopping = question->clickedButton() == stop;
+        closeQuietly(question);
+        stopQuestion_ = nullptr;
+        if (!stopping)
+            return;
+        CleanupOperations& running = model_->operations();
+        if (!running.isBatchRunning()) {
+            close();
+            return;
+        }
+        closeAfterBatch_ = true;
+        running.cancelBatch();
+    });
+    stopQuestion_ = question;
+    question->open();
 }
 
 void ContentView::updateOnboarding() {

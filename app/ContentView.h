@@ -17,6 +17,7 @@ namespace qv {
 class BreadcrumbView;
 class CleanupListBar;
 class DriveGalleryView;
+class FileOperationProgressBar;
 class FileRevealer;
 class LowerPane;
 class MapControlsRow;
@@ -54,6 +55,9 @@ public:
     LowerPane* lowerPane() const { return lowerPane_; }
     CleanupListBar* cleanupBar() const { return cleanupBar_; }
     ReclaimedSpaceBanner* banner() const { return banner_; }
+    FileOperationProgressBar* progressBar() const { return progressBar_; }
+    // The question a close asks while a file operation runs; none otherwise.
+    QDialog* stopOperationQuestion() const;
     QDialog* sheet() const;
     OperationErrorAlert* errorAlert() const;
     QAction* homeAction() const { return homeAction_; }
@@ -70,6 +74,9 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // While a file operation runs, closing the window (and so quitting) first asks whether
+    // to stop it; the window then closes once the item in the works is finished or put back.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildToolbar();
@@ -79,6 +86,7 @@ private:
     void updateSheet();
     void updateErrorAlert();
     void updateBanner();
+    void updateBatchProgress();
     void updateOnboarding();
 
     std::unique_ptr<FileRevealer> ownRevealer_;
@@ -95,6 +103,7 @@ private:
     QuorvaView* mapView_ = nullptr;
     LowerPane* lowerPane_ = nullptr;
     ReclaimedSpaceBanner* banner_ = nullptr;
+    FileOperationProgressBar* progressBar_ = nullptr;
     CleanupListBar* cleanupBar_ = nullptr;
     MouseButtonMonitor* mouseMonitor_ = nullptr;
     QAction* homeAction_ = nullptr;
@@ -106,7 +115,9 @@ private:
     QPointer<OperationErrorAlert> errorAlert_;
     QPointer<QDialog> onboardingSheet_;
     QPointer<QDialog> relocationSheet_;
+    QPointer<QDialog> stopQuestion_;
     bool shownOnce_ = false;
+    bool closeAfterBatch_ = false;
 };
 
 } // namespace qv

@@ -42,18 +42,43 @@ ContentViewModel::ContentViewModel(SidebarViewModel& sidebar, QuorvaViewModel& m
                                environment_.installLocation == InstallLocation::translocated;
 
     operations_ = std::make_unique<CleanupOperations>(
-        CleanupOperations::Models{
-            &map_, &cleanupList_, &settings_, fileList_.get(), biggestFiles_.get(), categories_.get(),
-            [this](const FileNode& root) {
-                for (const ScanCoordinator::CachedScan& scan : coordinator_->scanCache())
-                    if (scan.root.get() == &root)
-                        return true;
-                return false;
-            }},
+        CleanupOperations::Models{.map = &map_,
+                                  .cleanupList = &cleanupList_,
+                                  .settings = &settings_,
+                                  .fileList = fileList_.get(),
+                                  .biggestFiles = biggestFiles_.get(),
+                                  .categories = categories_.get(),
+                                  .heldTrees =
+                                      [this] {
+                                          std::vector<FileNodePtr> roots;
+                                          for (const ScanCoordinator::CachedScan& scan :
+                                               coordinator_->scanCache())
+                                              roots.push_back(scan.root);
+                                          return roots;
+                                      },
+                                  .treeChanged =
+                                      [this](const FileNode& root, std::optional<VolumeCapacity> capacity) {
+                                          coordinator_->cachedTreeChanged(root, capacity);
+                                      },
+                                  .trashKeepsSpace = environment_.trashKeepsSpace},
         environment_.fileOperations, environment_.chooseFolder);
+    connect(operations_.get(), &CleanupOperations::batchRunningChanged, this,
+            &ContentViewModel::presentationChanged);
+    connect(operations_.get(), &CleanupOperations::batchFinished, this, [this] {
+        if (std::exchange(showSelectedAfterBatch_, false))
+            coordinator_->showSelectedSource();
+    });
 
     reactions_ = std::make_unique<WindowReactions>(WindowReactions::Actions{
-        .showSelectedSource = [this] { coordinator_->showSelectedSource(); },
+        .showSelectedSource =
+            [this] {
+                // Another tree now would leave the running operation's items without a
+                // tree to show their removal in.
+                if (operations_->isBatchRunning())
+                    showSelectedAfterBatch_ = true;
+                else
+                    coordinator_->showSelectedSource();
+            },
         .refreshPanelsForNewRoot = [this] { refreshPanelsForNewRoot(); },
         .refreshSystemJunk = [this] { refreshSystemJunk(); },
         .refreshBiggestFiles = [this] { refreshBiggestFiles(); },
@@ -178,18 +203,25 @@ QString ContentViewModel::windowTitle() const {
 }
 
 ShortcutContext ContentViewModel::shortcutContext() const {
+    const bool idle = !operations_->isBatchRunning();
     return {.isMapAreaShown = detailBranch() == DetailBranch::map,
-            .canTrashCleanupList = !cleanupList_.trashableItems().empty(),
-            .canClearCleanupList = !cleanupList_.items().empty()};
+            .canTrashCleanupList = idle && !cleanupList_.trashableItems().empty(),
+            .canClearCleanupList = idle && !cleanupList_.items().empty()};
 }
 
 void ContentViewModel::showDriveGallery() {
-    sidebar_.setSelectedSourceID(std::nullopt);
+    if (!operations_->isBatchRunning())
+        sidebar_.setSelectedSourceID(std::nullopt);
 }
 
 void ContentViewModel::rescanSelectedSource() {
     if (const std::optional<QUuid> selected = sidebar_.selectedSourceID())
-        coordinator_->rescan(*selected);
+        rescan(*selected);
+}
+
+void ContentViewModel::rescan(const QUuid& sourceID) {
+    if (!operations_->isBatchRunning())
+        coordinator_->rescan(sourceID);
 }
 
 void ContentViewModel::cancelScan() {
@@ -197,12 +229,15 @@ void ContentViewModel::cancelScan() {
 }
 
 void ContentViewModel::scanStartupDisk() {
+    if (operations_->isBatchRunning())
+        return;
     setActivePanel(Panel::systemJunk);
     sidebar_.setSelectedSourceID(sidebar_.thisMac().id);
 }
 
 void ContentViewModel::selectThisMac() {
-    sidebar_.setSelectedSourceID(sidebar_.thisMac().id);
+    if (!operations_->isBatchRunning())
+        sidebar_.setSelectedSourceID(sidebar_.thisMac().id);
 }
 
 void ContentViewModel::buyMeACoffee() {
@@ -326,6 +361,8 @@ void ContentViewModel::goToScanRoot() {
 }
 
 void ContentViewModel::trashSelection() {
+    if (operations_->isBatchRunning())
+        return;
     if (const FileNodePtr node = selectedNode()) {
         if (!cleanupList_.includedIDs().count(node->id()) &&
             (!node->isHidden() || settings_.allowDeletingHiddenFiles()))

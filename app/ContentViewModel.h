@@ -52,6 +52,9 @@ public:
         std::string homePath;
         // Opens a web address in the user's browser; empty: the desktop's handler.
         std::function<void(const QUrl&)> openUrl;
+        // Whether the file layer's Trash keeps a trashed node's bytes on its volume until it
+        // is emptied; empty: always, as this system's Trash does.
+        std::function<bool(const FileNode& node)> trashKeepsSpace;
     };
 
     // The four shared models must outlive the window's model.
@@ -97,9 +100,11 @@ public:
     // Whether the folder the access probe lists can't be read for want of permission.
     static bool fullDiskAccessMissing(const std::string& homePath);
 
-    // Toolbar, breadcrumb and progress view.
+    // Toolbar, breadcrumb and progress view. Choosing another source and rescanning wait
+    // for a running file operation: they would replace the trees it is changing.
     void showDriveGallery();
     void rescanSelectedSource();
+    void rescan(const QUuid& sourceID);
     void cancelScan();
     // The drive gallery's startup-disk junk button and System Junk's own button.
     void scanStartupDisk();
@@ -161,6 +166,8 @@ private:
     bool showingFDAOnboarding_ = false;
     bool showingRelocationNotice_ = false;
     bool started_ = false;
+    // The selection changed while a file operation ran: shown once it ends.
+    bool showSelectedAfterBatch_ = false;
 };
 
 } // namespace qv

@@ -25,8 +25,9 @@ namespace {
 class ItemModel : public QAbstractTableModel {
 public:
     ItemModel(std::vector<FileNodePtr> items, std::function<QString(const FileNode&)> sizeLabel,
-              QObject* parent)
+              QString sizeHeading, std::function<QString(const FileNode&)> sizeToolTip, QObject* parent)
         : QAbstractTableModel(parent), items_(std::move(items)), sizeLabel_(std::move(sizeLabel)),
+          sizeHeading_(std::move(sizeHeading)), sizeToolTip_(std::move(sizeToolTip)),
           folderIcon_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
           fileIcon_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
 
@@ -46,6 +47,10 @@ public:
         case Qt::DecorationRole:
             return index.column() == 0 ? QVariant(node.isDirectory() ? folderIcon_ : fileIcon_) : QVariant();
         case Qt::ToolTipRole:
+            if (index.column() == 1) {
+                const QString tip = sizeToolTip_ ? sizeToolTip_(node) : QString();
+                return tip.isEmpty() ? QVariant() : QVariant(plainToolTip(tip));
+            }
             return plainToolTip(displayText(node.url()));
         case Qt::TextAlignmentRole:
             return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
@@ -57,9 +62,21 @@ public:
         }
     }
 
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::DisplayRole)
+            return section == 0 ? QStringLiteral("Name") : sizeHeading_;
+        if (role == Qt::TextAlignmentRole && section == 1)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+
 private:
     std::vector<FileNodePtr> items_;
     std::function<QString(const FileNode&)> sizeLabel_;
+    QString sizeHeading_;
+    std::function<QString(const FileNode&)> sizeToolTip_;
     QIcon folderIcon_;
     QIcon fileIcon_;
 };
@@ -99,10 +116,12 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
     layout->addWidget(new Divider(this));
 
     list_->setObjectName(QStringLiteral("items"));
-    list_->setModel(new ItemModel(std::move(content.items), std::move(content.sizeLabel), list_));
+    const bool headed = !content.sizeHeading.isEmpty();
+    list_->setModel(new ItemModel(std::move(content.items), std::move(content.sizeLabel),
+                                  std::move(content.sizeHeading), std::move(content.sizeToolTip), list_));
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderHidden(true);
+    list_->setHeaderHidden(!headed);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setTextElideMode(Qt::ElideMiddle);

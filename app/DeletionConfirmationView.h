@@ -24,6 +24,11 @@ public:
         QString confirmLabel;
         std::vector<FileNodePtr> items;
         std::function<QString(const FileNode&)> sizeLabel;
+        // The size column's heading, which says which size the rows show (the space on disk
+        // or the data carried); none hides the headings.
+        QString sizeHeading;
+        // A size cell's tool tip, empty for none.
+        std::function<QString(const FileNode&)> sizeToolTip;
     };
 
     DeletionConfirmationView(Content content, std::function<void()> onConfirm, std::function<void()> onCancel,

@@ -183,6 +183,14 @@ void QuorvaneApp::showSettings() {
 }
 
 void QuorvaneApp::resetFileData() {
+    // The reset empties the cleanup list and the map, which a running file operation is
+    // still working through: it follows once that is done.
+    CleanupOperations& operations = mainWindow_->model().operations();
+    if (operations.isBatchRunning()) {
+        connect(&operations, &CleanupOperations::batchFinished, this, &QuorvaneApp::resetFileData,
+                Qt::SingleShotConnection);
+        return;
+    }
     sidebarViewModel_->resetFavoritesAndScans();
     cleanupListStore_->removeAll();
     quorvaViewModel_->setRootNode({});

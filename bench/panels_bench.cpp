@@ -17,8 +17,8 @@
 //
 // with B the larger of the two limits' ratios and J the figure with the cache folder.
 
-#include "bench/BenchSupport.h"
 #include "BenchTiming.h"
+#include "bench/BenchSupport.h"
 #include "model/BulkScanEngine.h"
 #include "model/CleanupListStore.h"
 #include "model/ScanEngine.h"

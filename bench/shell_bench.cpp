@@ -12,6 +12,7 @@
 // Medians over the repetitions, maxima where a bound matters. Runs offscreen.
 
 #include "BenchTiming.h"
+#include "StallMeter.h"
 #include "model/SidebarViewModel.h"
 #include "model/VolumeWatcher.h"
 #include "shell/DriveGalleryView.h"
@@ -44,6 +45,7 @@ using namespace qv;
 using bench::Clock;
 using bench::median;
 using bench::msSince;
+using bench::StallMeter;
 
 namespace {
 
@@ -56,34 +58,6 @@ double waitUntil(const std::function<bool()>& done, double limitMs) {
     }
     return msSince(start);
 }
-
-// The longest gap between two turns of the event loop while it runs for `ms`.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        worst_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        return worst_;
-    }
-
-private:
-    void tick() {
-        worst_ = std::max(worst_, msSince(last_));
-        last_ = Clock::now();
-    }
-    QTimer timer_;
-    Clock::time_point last_;
-    double worst_ = 0;
-};
 
 bool rowShown(SidebarView& sidebar, const std::string& mountPoint, SidebarViewModel& model,
               bool withCaption) {

@@ -22,6 +22,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTiming.h"
+#include "BenchWindow.h"
 #include "app/CleanupOperations.h"
 #include "app/ContentView.h"
 #include "app/LowerPane.h"
@@ -53,6 +54,7 @@
 using namespace qv;
 using bench::Clock;
 using bench::msSince;
+using bench::waitUntil;
 
 namespace {
 
@@ -105,27 +107,18 @@ TimedApplication* timedApp() {
     return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
-bool waitUntil(const std::function<bool()>& condition, double timeoutMs = 600'000) {
-    const Clock::time_point start = Clock::now();
-    while (!condition()) {
-        if (msSince(start) > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 // Succeeds at once without touching anything.
 class NoFileOperations : public FileOperations {
 public:
     FileOperationResult moveToTrash(const std::string&, const FileOperationControl&) override {
         return FileOperationResult::success();
     }
-    FileOperationResult moveItem(const std::string&, const std::string&, const FileOperationControl&) override {
+    FileOperationResult moveItem(const std::string&, const std::string&,
+                                 const FileOperationControl&) override {
         return FileOperationResult::success();
     }
-    FileOperationResult copyItem(const std::string&, const std::string&, const FileOperationControl&) override {
+    FileOperationResult copyItem(const std::string&, const std::string&,
+                                 const FileOperationControl&) override {
         return FileOperationResult::success();
     }
     FileOperationResult evictItem(const std::string&) override { return FileOperationResult::success(); }
@@ -219,17 +212,9 @@ int main(int argc, char** argv) {
     const std::string dir = bench::absolutePath(argv[1]);
 
     QTemporaryDir temp;
-    QuorvaneApp::Environment environment;
-    QDir().mkpath(temp.filePath(QStringLiteral("data")));
-    QFile(temp.filePath(QStringLiteral("data/mountinfo"))).open(QIODevice::WriteOnly);
-    environment.sidebar.favoritesFolder = temp.filePath(QStringLiteral("data"));
-    environment.sidebar.mountTable.mountInfo =
-        QFile::encodeName(temp.filePath(QStringLiteral("data/mountinfo"))).toStdString();
-    environment.sidebar.listVolumes = [] { return std::vector<MountedVolume>{}; };
-    environment.settingsPath = temp.filePath(QStringLiteral("settings.ini"));
+    QuorvaneApp::Environment environment = bench::isolatedEnvironment(temp);
     environment.fileOperations = std::make_unique<NoFileOperations>();
     environment.window.chooseFolder = [](const FolderRequest&) { return ChosenFolder{}; };
-    environment.window.openUrl = [](const QUrl&) {};
     QuorvaneApp app(std::move(environment));
     app.show();
     ContentView& window = app.mainWindow();
@@ -353,6 +338,8 @@ int main(int argc, char** argv) {
         const int c1 = bench.categoryRefreshes;
         const Clock::time_point start = Clock::now();
         operations.confirmTrash();
+        // The file work runs on a worker; the bookkeeping is done once the batch has ended.
+        waitUntil([&] { return !operations.isBatchRunning(); });
         const double bookkeepingMs = msSince(start);
         const Clock::time_point afterConfirm = Clock::now();
         waitUntil([&] { return bench.paintedSince(window.mapView(), afterConfirm); });

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qv {
 
@@ -70,6 +71,8 @@ void CleanupListStore::add(const FileNodePtr& node) {
 }
 
 void CleanupListStore::add(std::span<const FileNodePtr> nodes) {
+    if (locked_)
+        return;
     bool anyAdded = false;
     for (const FileNodePtr& node : nodes) {
         if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
@@ -89,6 +92,15 @@ void CleanupListStore::remove(const FileNodePtr& node) {
 }
 
 void CleanupListStore::remove(std::span<const FileNodePtr> nodes) {
+    if (!locked_)
+        erase(nodes);
+}
+
+void CleanupListStore::removeDone(std::span<const FileNodePtr> nodes) {
+    erase(nodes);
+}
+
+void CleanupListStore::erase(std::span<const FileNodePtr> nodes) {
     bool anyRemoved = false;
     for (const FileNodePtr& node : nodes)
         if (node && eraseItem(node->id()))
@@ -100,7 +112,7 @@ void CleanupListStore::remove(std::span<const FileNodePtr> nodes) {
 }
 
 void CleanupListStore::removeAll() {
-    if (slotOf_.empty())
+    if (locked_ || slotOf_.empty())
         return;
     slots_.clear();
     slotOf_.clear();
@@ -127,6 +139,19 @@ void CleanupListStore::removeItems(std::string_view path) {
         return;
     compact();
     announceChange();
+}
+
+void CleanupListStore::lock() {
+    setLocked(true);
+}
+
+void CleanupListStore::unlock() {
+    setLocked(false);
+}
+
+void CleanupListStore::setLocked(bool locked) {
+    if (std::exchange(locked_, locked) != locked)
+        Q_EMIT lockedChanged();
 }
 
 std::vector<FileNodePtr> CleanupListStore::trashableItems() const {

@@ -27,6 +27,11 @@ namespace qv {
 // that matched nothing, an empty batch) announces nothing. Views that redraw on a change
 // therefore redraw once per batch, never once per node.
 //
+// While a file operation works through the list's items the list is locked: the user's
+// additions and removals are refused (a tick would otherwise seem to change an operation that
+// has already taken its items), and only the operation itself takes off the items it is done
+// with. The sweep by path of a finished scan still runs.
+//
 // A single add or remove is amortised constant time, a batch is linear in the nodes it is
 // given and a sweep by path linear in the list; items() pays for removals in one linear pass
 // when it is next read.
@@ -60,6 +65,15 @@ public:
     // /a/b does not take /a/bc. A relative path matches nothing.
     void removeItems(std::string_view path);
 
+    // Whether the user's changes are refused: a file operation is working through the list.
+    bool isLocked() const { return locked_; }
+    // Refuses add(), remove() and removeAll() until unlock(); announced by lockedChanged().
+    void lock();
+    void unlock();
+    // Takes the nodes an operation is done with off the list, locked or not; announces as
+    // remove() does.
+    void removeDone(std::span<const FileNodePtr> nodes);
+
     // Items that are not cloud placeholders, in list order: what a move to the Trash acts on.
     std::vector<FileNodePtr> trashableItems() const;
     // Items that are downloaded cloud copies, in list order: what an eviction acts on.
@@ -72,8 +86,11 @@ public:
 Q_SIGNALS:
     void itemsChanged();
     void includedIDsChanged();
+    void lockedChanged();
 
 private:
+    void setLocked(bool locked);
+    void erase(std::span<const FileNodePtr> nodes);
     void insertItem(const FileNodePtr& node);
     // Takes the id off the list; false when it was not there.
     bool eraseItem(int64_t id);
@@ -86,6 +103,7 @@ private:
     mutable std::unordered_map<int64_t, size_t> slotOf_;
     mutable size_t emptySlots_ = 0;
     std::unordered_set<int64_t> includedIDs_;
+    bool locked_ = false;
 };
 
 } // namespace qv

@@ -155,6 +155,26 @@ void ScanCoordinator::rescan(const QUuid& sourceID) {
         sidebar_->setSelectedSourceID(sourceID);
 }
 
+void ScanCoordinator::cachedTreeChanged(const FileNode& root, std::optional<VolumeCapacity> capacity) {
+    bool changed = false;
+    for (auto it = scanCache_.begin(); it != scanCache_.end(); ++it) {
+        if (it->root.get() != &root)
+            continue;
+        SpaceAccounting& accounting = it->accounting;
+        const SpaceAccounting before = accounting;
+        accounting.enumeratedAllocatedSize = root.allocatedSize();
+        if (capacity) {
+            accounting.volumeTotalCapacity = capacity->total;
+            accounting.volumeAvailableCapacity = capacity->available;
+        }
+        changed = changed || accounting != before;
+        if (sidebar_)
+            sidebar_->updateLastScanSize(it.key(), root.allocatedSize());
+    }
+    if (changed)
+        Q_EMIT scanCacheChanged();
+}
+
 void ScanCoordinator::showTree(const FileNodePtr& root, const SpaceAccounting& accounting,
                                bool isVolumeRooted) {
     // What the map held of the previous tree is let go of in the background.

@@ -4,6 +4,7 @@
 #include "model/ScanBackend.h"
 #include "model/ScanSource.h"
 #include "model/SpaceAccounting.h"
+#include "platform/VolumeCapacity.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -63,6 +64,12 @@ public:
 
     // The scans finished in this window, by source id; announced by scanCacheChanged().
     const QHash<QUuid, CachedScan>& scanCache() const { return scanCache_; }
+
+    // A file operation changed the cached tree under `root`: the entry's figures follow the
+    // tree (its enumerated size, and the volume's capacities when they were read again), so
+    // that showing it again draws no gap where the removed items were, and its source's
+    // last-scan size, which the sidebar row and the window title show, becomes the new total.
+    void cachedTreeChanged(const FileNode& root, std::optional<VolumeCapacity> capacity = std::nullopt);
 
 Q_SIGNALS:
     void scanCacheChanged();

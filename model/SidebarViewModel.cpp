@@ -312,6 +312,15 @@ void SidebarViewModel::clearLastScan(const QUuid& id) {
     emitSourceChanged(which);
 }
 
+void SidebarViewModel::updateLastScanSize(const QUuid& id, int64_t allocatedSize) {
+    int which = 0;
+    ScanSource* source = findSource(id, &which);
+    if (!source || !source->lastScanAllocatedSize || *source->lastScanAllocatedSize == allocatedSize)
+        return;
+    source->lastScanAllocatedSize = allocatedSize;
+    emitSourceChanged(which);
+}
+
 void SidebarViewModel::addFavorite(const std::string& path, std::optional<QString> name) {
     for (const ScanSource& favorite : favorites_)
         if (favorite.url == path)

@@ -106,6 +106,10 @@ public:
     void recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize, bool wasRestricted);
     // Clears the date and size; the restricted flag stays.
     void clearLastScan(const QUuid& id);
+    // The scanned tree changed after a file operation: the last scan's size becomes its new
+    // total. Nothing changes for a source without a recorded size (none was scanned, or a
+    // reset cleared it).
+    void updateLastScanSize(const QUuid& id, int64_t allocatedSize);
 
     // Appends a favourite unless one has exactly this path already (byte for byte, not
     // normalised), then saves. `name` defaults to the path's last component.

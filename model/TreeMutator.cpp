@@ -29,6 +29,17 @@ void subtractFromAncestors(FileNodePtr first, int64_t logicalDelta, int64_t allo
     }
 }
 
+void addToAncestors(FileNodePtr first, int64_t logicalDelta, int64_t allocatedDelta) {
+    for (FileNodePtr ancestor = std::move(first); ancestor; ancestor = ancestor->parent()) {
+        ancestor->setAllocatedSize(satAdd(ancestor->allocatedSize(), allocatedDelta));
+        ancestor->setLogicalSize(satAdd(ancestor->logicalSize(), logicalDelta));
+    }
+}
+
+int64_t chargedAllocatedSize(const FileNode& node) {
+    return node.sharesStorage() ? 0 : node.allocatedSize();
+}
+
 } // namespace
 
 void TreeMutator::remove(FileNode& node) {
@@ -39,7 +50,7 @@ void TreeMutator::remove(FileNode& node) {
     const FileNodePtr keep(&node);
     pinLocation(node);
     parent->removeChild(&node);
-    subtractFromAncestors(parent, node.logicalSize(), node.sharesStorage() ? 0 : node.allocatedSize());
+    subtractFromAncestors(parent, node.logicalSize(), chargedAllocatedSize(node));
     node.setParent(nullptr);
 }
 
@@ -69,7 +80,7 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
         folder.leaving.insert(node.get());
         pinLocation(*node);
         folder.logical = satAdd(folder.logical, node->logicalSize());
-        folder.allocated = satAdd(folder.allocated, node->sharesStorage() ? 0 : node->allocatedSize());
+        folder.allocated = satAdd(folder.allocated, chargedAllocatedSize(*node));
         leaving.push_back(node);
     }
 
@@ -85,6 +96,45 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
     }
     for (const FileNodePtr& node : leaving)
         node->setParent(nullptr);
+}
+
+void TreeMutator::insert(FileNode& folder, FileNodePtr node) {
+    if (!folder.isDirectory() || !node)
+        return;
+    for (const FileNodePtr& child : folder.children())
+        if (child->name() == node->name()) {
+            remove(*child);
+            break;
+        }
+    std::vector<FileNodePtr> children(folder.children().begin(), folder.children().end());
+    children.push_back(node);
+    folder.adoptChildren(std::move(children));
+    addToAncestors(FileNodePtr(&folder), node->logicalSize(), chargedAllocatedSize(*node));
+}
+
+void TreeMutator::replaceContent(FileNode& node, FileNode& fresh) {
+    const int64_t logicalBefore = node.logicalSize();
+    const int64_t allocatedBefore = chargedAllocatedSize(node);
+
+    // The children it had leave the tree for good; a holder of one keeps its real location.
+    for (const FileNodePtr& child : node.children()) {
+        pinLocation(*child);
+        child->setParent(nullptr);
+    }
+    std::vector<FileNodePtr> children(fresh.children().begin(), fresh.children().end());
+    // Emptied first: a node cleared while it still lists them would cut their parent links.
+    fresh.adoptChildren({});
+    node.adoptChildren(std::move(children));
+    node.setLogicalSize(fresh.logicalSize());
+    node.setAllocatedSize(fresh.allocatedSize());
+    node.setSharesStorage(fresh.sharesStorage());
+    node.setRestricted(fresh.isRestricted());
+    node.setCloudStatus(fresh.cloudStatus());
+    node.setModificationDate(fresh.modificationDate());
+
+    const FileNodePtr parent = node.parent();
+    subtractFromAncestors(parent, logicalBefore, allocatedBefore);
+    addToAncestors(parent, node.logicalSize(), chargedAllocatedSize(node));
 }
 
 } // namespace qv

@@ -6,8 +6,9 @@
 
 namespace qv {
 
-// Takes nodes out of a scanned tree after a file operation, keeping every ancestor's
-// sums in step. Main thread only, like every other change to a finished tree.
+// Takes nodes out of a scanned tree after a file operation, or puts in what a file operation
+// brought into it, keeping every ancestor's sums in step. Main thread only, like every other
+// change to a finished tree.
 class TreeMutator {
 public:
     // Removes `node` from its parent's children (by identity; the others keep their
@@ -22,6 +23,19 @@ public:
     // node of the batch stays where it is, within the subtree that leaves with it; repeats
     // and nodes without a parent are skipped. Each folder's children keep their order.
     static void remove(std::span<const FileNodePtr> nodes);
+
+    // Puts `node`, the root of a tree in use nowhere else, into `folder` as its last child,
+    // and adds its logical size, and its allocated size unless it shares storage, to the
+    // folder and every ancestor. A child of that name the folder holds already is taken out
+    // first, as remove() does: it stood for what is no longer on disk. Does nothing when
+    // `folder` is not a folder.
+    static void insert(FileNode& folder, FileNodePtr node);
+    // Gives `node` the content read afresh into `fresh` (a tree in use nowhere else, left
+    // empty): its sizes, its flags and, for a folder, its children. The children it had
+    // leave as remove() takes nodes out, so a row or list entry still holding one no longer
+    // counts it as part of the tree. The change in size goes onto every ancestor. The node
+    // keeps its identity, so the focus, the rows and the cleanup list holding it stay valid.
+    static void replaceContent(FileNode& node, FileNode& fresh);
 };
 
 } // namespace qv

@@ -1,12 +1,13 @@
 #pragma once
 
 // Shared pieces of the main window's tests: a file layer that records what it is asked to
-// do, in-memory trees addressed by path, and a sidebar model that reads nothing of the
-// machine's mounts.
+// do (support/FakeFileOperations.h), in-memory trees addressed by path, and a sidebar model
+// that reads nothing of the machine's mounts.
 
 #include "model/FileNode.h"
 #include "model/SidebarViewModel.h"
 #include "platform/FileOperations.h"
+#include "support/FakeFileOperations.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,40 +21,6 @@
 #include <vector>
 
 namespace qv::test {
-
-// Answers every call with success, except for the paths it is told to fail; records each.
-class FakeFileOperations : public FileOperations {
-public:
-    struct Call {
-        std::string operation; // "trash", "move", "copy" or "evict"
-        std::string path;
-        std::string destination;
-    };
-
-    FileOperationResult moveToTrash(const std::string& path, const FileOperationControl&) override {
-        return record("trash", path, {});
-    }
-    FileOperationResult moveItem(const std::string& path, const std::string& destination,
-                                 const FileOperationControl&) override {
-        return record("move", path, destination);
-    }
-    FileOperationResult copyItem(const std::string& path, const std::string& destination,
-                                 const FileOperationControl&) override {
-        return record("copy", path, destination);
-    }
-    FileOperationResult evictItem(const std::string& path) override { return record("evict", path, {}); }
-
-    std::vector<Call> calls;
-    std::set<std::string> failing;
-    std::string failureMessage = "Couldn't do it: Permission denied.";
-
-private:
-    FileOperationResult record(std::string operation, const std::string& path, std::string destination) {
-        calls.push_back({std::move(operation), path, std::move(destination)});
-        return failing.count(path) ? FileOperationResult::failure(failureMessage)
-                                   : FileOperationResult::success();
-    }
-};
 
 // One item of a test tree, by its path under the root ("a/a1"). Folders are made for every
 // path that has items below it, or that ends in "/".

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CleanupOperations.h"
+#include "app/CleanupTexts.h"
 #include "filelist/FileListViewModel.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
@@ -13,8 +14,12 @@
 #include "panels/CategoriesViewModel.h"
 #include "support/EventLoopWait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,15 +55,24 @@ class CleanupOperationsTest : public ::testing::Test {
 protected:
     CleanupOperationsTest()
         : settings(temp.filePath(QStringLiteral("settings.ini"))),
-          operations({&map, &list, &settings, &fileList, &biggest, &categories,
-                      [this](const FileNode& root) { return heldRoot && &root == heldRoot.get(); }},
-                     &files, [this](const FolderRequest& request) {
-                         lastRequest = request;
-                         ++chooserCalls;
-                         if (duringChooser)
-                             duringChooser();
-                         return chooserAnswer;
-                     }) {
+          operations(
+              {.map = &map,
+               .cleanupList = &list,
+               .settings = &settings,
+               .fileList = &fileList,
+               .biggestFiles = &biggest,
+               .categories = &categories,
+               .heldTrees = [this] { return heldRoot ? std::vector{heldRoot} : std::vector<FileNodePtr>{}; },
+               .treeChanged = [this](const FileNode& root,
+                                     std::optional<VolumeCapacity>) { changedTrees.push_back(&root); },
+               .trashKeepsSpace = [this](const FileNode&) { return trashKeepsSpace; }},
+              &files, [this](const FolderRequest& request) {
+                  lastRequest = request;
+                  ++chooserCalls;
+                  if (duringChooser)
+                      duringChooser();
+                  return chooserAnswer;
+              }) {
         map.setRoot(tree.root(), SpaceAccounting{.enumeratedAllocatedSize = tree.root()->allocatedSize()},
                     false);
     }
@@ -84,6 +98,12 @@ protected:
 
     bool inTree(const std::string& path) const { return isInTree(*tree[path], *tree.root()); }
 
+    // The file work runs on a worker; the operation is over once its batch has ended.
+    static bool finish(const CleanupOperations& running) {
+        return test::waitFor([&] { return !running.isBatchRunning(); });
+    }
+    bool finish() const { return finish(operations); }
+
     QTemporaryDir temp;
     TestTree tree{"/fake/r", fixtureItems()};
     QuorvaViewModel map;
@@ -99,6 +119,9 @@ protected:
     int chooserCalls = 0;
     // A tree the window holds besides the one on screen (a cached scan).
     FileNodePtr heldRoot;
+    std::vector<const FileNode*> changedTrees;
+    // Most tests look at the banner, which only a Trash that frees the space sets off.
+    bool trashKeepsSpace = false;
     CleanupOperations operations;
 };
 
@@ -147,6 +170,7 @@ TEST_P(CleanupOperationTable, ActsOnceOnEachOutermostItemAndKeepsEverythingInSte
         ASSERT_TRUE(operations.activeSheet());
         EXPECT_EQ(operations.activeSheet()->id(), QStringLiteral("trash"));
         operations.confirmTrash();
+        ASSERT_TRUE(finish());
         break;
     case Operation::move:
         operations.requestMoveOfCleanupList();
@@ -154,13 +178,16 @@ TEST_P(CleanupOperationTable, ActsOnceOnEachOutermostItemAndKeepsEverythingInSte
         operations.confirmMove();
         EXPECT_FALSE(operations.activeSheet()) << "the sheet closes before the chooser opens";
         ASSERT_TRUE(test::waitFor([&] { return chooserCalls == 1; }));
+        ASSERT_TRUE(finish());
         break;
     case Operation::copy:
         operations.copyCleanupList();
         ASSERT_TRUE(test::waitFor([&] { return chooserCalls == 1; }));
+        ASSERT_TRUE(finish());
         break;
     case Operation::evict:
         operations.removeDownloadsOfCleanupList();
+        ASSERT_TRUE(finish());
         break;
     }
     EXPECT_FALSE(operations.activeSheet());
@@ -189,12 +216,18 @@ TEST_P(CleanupOperationTable, ActsOnceOnEachOutermostItemAndKeepsEverythingInSte
     for (const FileNodePtr& entry : map.history())
         EXPECT_TRUE(isInTree(*entry, *tree.root())) << "the history keeps no removed folder";
 
-    // The lists are recomputed once after a change of the tree; a copy changes nothing.
+    // The panels are recomputed once after a change of the tree; the folder list follows
+    // each group of finished items, and the map lays itself out again at most once for
+    // each. A copy into a folder outside the tree changes nothing.
     const int refreshes = c.operation == Operation::copy ? 0 : 1;
-    EXPECT_EQ(rebuilds.count(), refreshes);
+    if (refreshes == 0) {
+        EXPECT_EQ(rebuilds.count(), 0);
+    } else {
+        EXPECT_GE(rebuilds.count(), 1);
+    }
     EXPECT_EQ(biggestRefreshes.count(), refreshes);
     EXPECT_EQ(categoryRefreshes.count(), refreshes);
-    EXPECT_LE(revisions.count(), 1) << "one new layout for the whole operation";
+    EXPECT_LE(revisions.count(), int(c.expectedGone.size()) + (c.operation == Operation::evict ? 1 : 0));
 
     std::vector<std::string> alertNames;
     for (const OperationError& error : operations.operationErrors()) {
@@ -284,8 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CleanupOperationsTest, MovesAndCopiesGoToTheChosenFolderUnderTheItemsName) {
     listItems({"b", "a"});
     operations.copyItems(list.items());
+    ASSERT_TRUE(finish());
     EXPECT_EQ(lastRequest.prompt, QStringLiteral("Choose Destination"));
     operations.moveItems(list.items());
+    ASSERT_TRUE(finish());
     ASSERT_EQ(files.calls.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(files.calls[i].destination, i % 2 == 0 ? "/dest/b" : "/dest/a");
@@ -328,6 +363,7 @@ TEST_F(CleanupOperationsTest, NodesNoLongerInATreeTheWindowHoldsAreRefusedAtRequ
     ASSERT_TRUE(operations.activeSheet());
     TreeMutator::remove(*tree["b"]);
     operations.confirmTrash();
+    ASSERT_TRUE(finish());
     EXPECT_TRUE(files.calls.empty());
     ASSERT_EQ(operations.operationErrors().size(), 1u);
     EXPECT_EQ(operations.operationErrors()[0].nodeName, "b");
@@ -347,6 +383,7 @@ TEST_F(CleanupOperationsTest, NodesNoLongerInATreeTheWindowHoldsAreRefusedAtRequ
     operations.requestTrashOfCleanupList();
     ASSERT_EQ(operations.activeSheet()->nodes.size(), 2u);
     operations.confirmTrash();
+    ASSERT_TRUE(finish());
     EXPECT_EQ(calledPaths(), (std::vector<std::string>{"b", "a/a1"}));
     EXPECT_EQ(other.root()->allocatedSize(), 0);
     EXPECT_TRUE(list.items().empty());
@@ -364,6 +401,7 @@ TEST_F(CleanupOperationsTest, ATreeReplacedWhileTheChooserIsOpenRefusesTheOldNod
 
     operations.acknowledgeErrorAlert();
     operations.copyItems({tree["b"]});
+    ASSERT_TRUE(finish());
     EXPECT_TRUE(files.calls.empty());
     EXPECT_EQ(operations.operationErrors().size(), 1u);
 }
@@ -375,6 +413,7 @@ TEST_F(CleanupOperationsTest, GoingBackAfterATrashNeverFocusesATrashedFolder) {
     listItems({"a"});
     operations.requestTrashOfCleanupList();
     operations.confirmTrash();
+    ASSERT_TRUE(finish());
     EXPECT_EQ(map.focusedNode(), tree["cloud"]);
     for (int i = 0; i < 4; ++i) {
         map.goBack();
@@ -391,9 +430,17 @@ TEST_F(CleanupOperationsTest, TheBannerNeedsOneGibAndComesOncePerWindow) {
     for (const Case& c : {Case{kGiB - 1, false}, Case{kGiB, true}}) {
         TestTree big("/fake/big", {{.path = "x", .size = c.bytes}});
         map.setRoot(big.root(), std::nullopt, false);
-        CleanupOperations fresh({&map, &list, &settings, &fileList, &biggest, &categories}, &files, {});
+        CleanupOperations fresh({.map = &map,
+                                 .cleanupList = &list,
+                                 .settings = &settings,
+                                 .fileList = &fileList,
+                                 .biggestFiles = &biggest,
+                                 .categories = &categories,
+                                 .trashKeepsSpace = [](const FileNode&) { return false; }},
+                                &files, {});
         fresh.requestTrash(big["x"]);
         fresh.confirmTrash();
+        ASSERT_TRUE(finish(fresh));
         EXPECT_EQ(fresh.coffeeMomentBytes().has_value(), c.shows) << c.bytes;
         if (!c.shows)
             continue;
@@ -404,6 +451,7 @@ TEST_F(CleanupOperationsTest, TheBannerNeedsOneGibAndComesOncePerWindow) {
         map.setRoot(again.root(), std::nullopt, false);
         fresh.requestTrash(again["y"]);
         fresh.confirmTrash();
+        ASSERT_TRUE(finish(fresh));
         EXPECT_FALSE(fresh.coffeeMomentBytes());
         EXPECT_TRUE(fresh.coffeeMomentShownThisSession());
     }
@@ -420,6 +468,7 @@ TEST_F(CleanupOperationsTest, EvictingAFolderTakesItsWholeSubtreeSoNoSizeGoesNeg
     list.add(docs);
     list.add(cloudTree["docs/one"]);
     operations.removeDownloadsOfCleanupList();
+    ASSERT_TRUE(finish());
 
     ASSERT_EQ(files.calls.size(), 1u) << "the file inside goes with its folder";
     EXPECT_EQ(docs->allocatedSize(), 0);
@@ -433,6 +482,7 @@ TEST_F(CleanupOperationsTest, EvictingAFolderTakesItsWholeSubtreeSoNoSizeGoesNeg
     // Trashing a file of the evicted folder later takes nothing more off its folders.
     operations.requestTrash(cloudTree["docs/two"]);
     operations.confirmTrash();
+    ASSERT_TRUE(finish());
     EXPECT_EQ(docs->allocatedSize(), 0);
     EXPECT_EQ(cloudTree.root()->allocatedSize(), 1 * kMiB);
 }
@@ -440,6 +490,7 @@ TEST_F(CleanupOperationsTest, EvictingAFolderTakesItsWholeSubtreeSoNoSizeGoesNeg
 TEST_F(CleanupOperationsTest, RemoveDownloadOfOneRowEvictsItWhateverItsStatus) {
     const int64_t before = tree["cloud"]->allocatedSize();
     operations.removeDownload(tree["cloud/dl"]);
+    ASSERT_TRUE(finish());
     EXPECT_EQ(tree["cloud/dl"]->cloudStatus(), CloudStatus::cloudPlaceholder);
     EXPECT_EQ(tree["cloud/dl"]->allocatedSize(), 0);
     EXPECT_EQ(tree["cloud/dl"]->logicalSize(), 5 * kMiB);
@@ -448,6 +499,7 @@ TEST_F(CleanupOperationsTest, RemoveDownloadOfOneRowEvictsItWhateverItsStatus) {
 
     files.failing.insert(tree.pathOf("b"));
     operations.removeDownload(tree["b"]);
+    ASSERT_TRUE(finish());
     ASSERT_TRUE(operations.showingErrorAlert());
     EXPECT_EQ(operations.errorAlertMessage(),
               QStringLiteral("b: ") + QString::fromStdString(files.failureMessage));
@@ -466,9 +518,11 @@ TEST_F(CleanupOperationsTest, AnOperationWithoutFailuresLeavesTheLastFailuresAlo
     files.failing.insert(tree.pathOf("b"));
     operations.requestTrash(tree["b"]);
     operations.confirmTrash();
+    ASSERT_TRUE(finish());
     ASSERT_EQ(operations.operationErrors().size(), 1u);
     operations.requestTrash(tree["c"]);
     operations.confirmTrash();
+    ASSERT_TRUE(finish());
     EXPECT_EQ(operations.operationErrors().size(), 1u);
     EXPECT_TRUE(operations.showingErrorAlert());
     operations.acknowledgeErrorAlert();
@@ -500,6 +554,205 @@ TEST_F(CleanupOperationsTest, SheetsCarryTheirItemsAndOnlyTheirOwnButtonActs) {
     EXPECT_EQ(operations.activeSheet()->id(), QStringLiteral("itemInfo"));
     operations.dismissSheet();
     EXPECT_FALSE(operations.activeSheet());
+}
+
+// The file work runs on the operation's own thread, one item after another, while the
+// window's event loop goes on turning; each item is applied as soon as it is done.
+TEST_F(CleanupOperationsTest, TheFileLayerWorksOffTheGuiThreadAndEachItemIsAppliedAsItIsDone) {
+    files.holdAt(tree.pathOf("c"));
+    listItems({"b", "c", "e"});
+    operations.requestTrashOfCleanupList();
+    operations.confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return files.holding() == tree.pathOf("c"); }))
+        << "the window waited for the file layer instead of turning its event loop";
+    EXPECT_TRUE(operations.isBatchRunning());
+    ASSERT_TRUE(test::waitFor([&] { return !inTree("b"); }))
+        << "b is done and applied while c is in the works";
+    EXPECT_TRUE(inTree("c"));
+    EXPECT_TRUE(inTree("e"));
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"c", "e"}));
+    EXPECT_TRUE(list.isLocked()) << "nobody changes the list while its items are being worked through";
+    list.add(tree["a/a1"]);
+    list.remove(tree["c"]);
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"c", "e"}));
+
+    files.release();
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(inTree("c"));
+    EXPECT_FALSE(inTree("e"));
+    EXPECT_FALSE(list.isLocked());
+    const std::vector<FakeFileOperations::Call> calls = files.callsSoFar();
+    ASSERT_EQ(calls.size(), 3u);
+    for (const FakeFileOperations::Call& call : calls) {
+        EXPECT_NE(call.thread, std::this_thread::get_id()) << call.path;
+        EXPECT_EQ(call.thread, calls[0].thread) << "one worker, items one after another";
+        EXPECT_EQ(call.scanRoot, tree.rootPath()) << "the layer learns the root of the scan";
+    }
+}
+
+TEST_F(CleanupOperationsTest, NoOtherOperationStartsWhileOneRuns) {
+    files.holdAt(tree.pathOf("b"));
+    listItems({"b"});
+    operations.requestTrashOfCleanupList();
+    operations.confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+    operations.requestTrash(tree["c"]);
+    operations.requestMove(tree["c"]);
+    EXPECT_FALSE(operations.activeSheet());
+    operations.copyItems({tree["c"]});
+    operations.moveItems({tree["c"]});
+    operations.removeDownload(tree["cloud/dl"]);
+    EXPECT_EQ(chooserCalls, 0);
+    files.release();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(calledPaths(), std::vector<std::string>{"b"});
+}
+
+// After a moment the progress shows, with the item in the works counted and the bytes a
+// move carries.
+TEST_F(CleanupOperationsTest, ALongBatchShowsItsProgressAfterAMoment) {
+    files.holdAt(tree.pathOf("e"));
+    files.progress[tree.pathOf("e")] = {250 * kMiB, 3};
+    QSignalSpy progressChanges(&operations, &CleanupOperations::batchProgressChanged);
+    operations.moveItems({tree["c"], tree["e"]});
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+    EXPECT_FALSE(operations.batchProgress()) << "a short operation shows no progress at all";
+    ASSERT_TRUE(test::waitFor([&] { return operations.batchProgress().has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return operations.batchProgress()->bytesDone == 850 * kMiB; }));
+    const BatchProgress progress = *operations.batchProgress();
+    EXPECT_EQ(progress.kind, FileBatch::Kind::move);
+    EXPECT_EQ(progress.itemsDone, 1u);
+    EXPECT_EQ(progress.itemCount, 2u);
+    EXPECT_EQ(progress.bytesTotal, 1200 * kMiB);
+    EXPECT_FALSE(progress.stopping);
+    files.release();
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(operations.batchProgress());
+    EXPECT_GE(progressChanges.count(), 2);
+}
+
+// Cancel stops before the next item; the one in the works is put back by the layer; the
+// alert says how far it got and names what was left.
+TEST_F(CleanupOperationsTest, CancelStopsBetweenItemsAndInsideOneAndSaysWhatWasDone) {
+    files.holdAt(tree.pathOf("c"));
+    listItems({"b", "c", "e", "a"});
+    operations.requestMoveOfCleanupList();
+    operations.confirmMove();
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+    operations.cancelBatch();
+    ASSERT_TRUE(operations.batchProgress()) << "the progress shows at once that it is stopping";
+    EXPECT_TRUE(operations.batchProgress()->stopping);
+    ASSERT_TRUE(finish());
+
+    EXPECT_EQ(calledPaths(), (std::vector<std::string>{"b", "c"})) << "nothing starts after a Cancel";
+    EXPECT_FALSE(inTree("b"));
+    for (const char* left : {"c", "e", "a"})
+        EXPECT_TRUE(inTree(left)) << left;
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"c", "e", "a"}));
+    ASSERT_TRUE(operations.showingErrorAlert());
+    const QStringList lines = operations.errorAlertMessage().split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Stopped after moving 1 of 4 items. The others are where they were:"));
+    EXPECT_EQ(lines[1], QStringLiteral("c: It was put back where it was."));
+    EXPECT_EQ(lines[2], QStringLiteral("e: Left as it was: the operation was stopped."));
+    EXPECT_EQ(lines[3], QStringLiteral("a: Left as it was: the operation was stopped."));
+}
+
+// A move that copied the item but could not remove all of the original keeps the node,
+// which now shows what is left of it, read again from disk, and says so; an item the layer
+// stopped and put back is reported as left alone.
+TEST_F(CleanupOperationsTest, APartlyDoneMoveKeepsTheNodeWithWhatIsLeftAndTellsWhy) {
+    const std::string real = QFile::encodeName(temp.filePath(QStringLiteral("real"))).toStdString();
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("real/a"))));
+    QFile left(temp.filePath(QStringLiteral("real/a/left.bin")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray(5000, 'x'));
+    left.close();
+    TestTree scanned(real, {{.path = "a/moved.bin", .size = 1 * kMiB},
+                            {.path = "a/left.bin", .size = 5000, .allocated = 8192},
+                            {.path = "b", .size = 10},
+                            {.path = "c", .size = 20}});
+    map.setRoot(scanned.root(), std::nullopt, false);
+    const FileNodePtr a = scanned["a"];
+    list.add(a);
+    map.focus(a);
+    files.answers[scanned.pathOf("a")] =
+        FileOperationResult::partlyDone("It was copied, but some of the original could not be removed.");
+    files.answers[scanned.pathOf("b")] = FileOperationResult::cancelled({});
+    operations.moveItems({a, scanned["b"], scanned["c"]});
+    ASSERT_TRUE(finish());
+
+    EXPECT_TRUE(isInTree(*a, *scanned.root())) << "the node stays";
+    EXPECT_EQ(map.focusedNode(), a);
+    ASSERT_EQ(a->childCount(), 1u);
+    EXPECT_EQ(a->children()[0]->name(), "left.bin");
+    EXPECT_FALSE(isInTree(*scanned["a/moved.bin"], *scanned.root()));
+    EXPECT_EQ(a->logicalSize(), 5000);
+    EXPECT_EQ(scanned.root()->logicalSize(), 5000 + 10) << "what went away is taken off the totals";
+    EXPECT_EQ(list.items(), std::vector<FileNodePtr>{a}) << "still listed: it is not gone";
+    EXPECT_TRUE(isInTree(*scanned["b"], *scanned.root()));
+    EXPECT_FALSE(isInTree(*scanned["c"], *scanned.root()));
+    ASSERT_TRUE(operations.showingErrorAlert());
+    EXPECT_EQ(operations.errorAlertMessage(),
+              QStringLiteral("Stopped after moving 2 of 3 items. The others are where they were:\n"
+                             "a: It was copied, but some of the original could not be removed.\n"
+                             "b: Left as it was: the operation was stopped."));
+}
+
+// An item trashed from one tree leaves every other tree the window holds of that place, with
+// the totals and the cached figures following.
+TEST_F(CleanupOperationsTest, ARemovalReachesEveryHeldTreeOfThePlaceByPath) {
+    // A scan of the folder "a" alone, cached beside the tree on screen.
+    TestTree folder(tree.pathOf("a"), {{.path = "a1", .size = 1 * kMiB},
+                                       {.path = "a2", .size = 2 * kMiB},
+                                       {.path = "deep/d1", .size = 1024}});
+    heldRoot = folder.root();
+    list.add(folder["a2"]);
+    list.add(tree["a/a2"]);
+    map.focus(tree["a/deep"]);
+    operations.requestTrash(folder["deep"]);
+    operations.confirmTrash();
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(inTree("a/deep")) << "the tree on screen lost it too";
+    EXPECT_EQ(map.focusedNode(), tree["a"]) << "the focus left what was removed there";
+    EXPECT_EQ(tree.root()->allocatedSize(), 1211 * kMiB);
+    EXPECT_EQ(map.spaceAccounting()->enumeratedAllocatedSize, tree.root()->allocatedSize());
+    EXPECT_EQ(folder.root()->allocatedSize(), 3 * kMiB);
+    EXPECT_NE(std::find(changedTrees.begin(), changedTrees.end(), folder.root().get()), changedTrees.end());
+    EXPECT_NE(std::find(changedTrees.begin(), changedTrees.end(), tree.root().get()), changedTrees.end());
+
+    // And the other way round: trashed from the tree on screen, gone from the cached one,
+    // with the same item listed from either tree taken off the list.
+    operations.requestTrash(tree["a/a2"]);
+    operations.confirmTrash();
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(isInTree(*folder["a2"], *folder.root()));
+    EXPECT_EQ(folder.root()->allocatedSize(), 1 * kMiB);
+    EXPECT_TRUE(list.items().empty());
+}
+
+// This system's Trash keeps every item on its own volume, so trashing gives nothing back
+// until the Trash is emptied: the sheet says so and the banner does not count it.
+TEST_F(CleanupOperationsTest, ATrashThatKeepsTheSpaceSaysSoAndFreesNothingForTheBanner) {
+    trashKeepsSpace = true;
+    const std::vector<FileNodePtr> big{tree["c"], tree["e"]};
+    EXPECT_EQ(
+        operations.trashSheetMessage(big),
+        QStringLiteral("This will reclaim 1.26 GB of disk space. The space comes back when the Trash is "
+                       "emptied."));
+    operations.requestTrash(tree["c"]);
+    operations.confirmTrash();
+    ASSERT_TRUE(finish());
+    operations.requestTrash(tree["e"]);
+    operations.confirmTrash();
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(inTree("c"));
+    EXPECT_FALSE(operations.coffeeMomentBytes());
+    EXPECT_FALSE(operations.coffeeMomentShownThisSession());
+
+    trashKeepsSpace = false;
+    EXPECT_EQ(operations.trashSheetMessage({tree["b"]}), reclaimMessage(std::vector{tree["b"]}))
+        << "a Trash that takes the bytes off the volume leaves the message as it was";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/CleanupListBar.h"
 #include "app/ContentView.h"
 #include "app/DeletionConfirmationView.h"
+#include "app/FileOperationProgressBar.h"
 #include "app/LowerPane.h"
 #include "app/OperationErrorAlert.h"
 #include "app/ReclaimedSpaceBanner.h"
@@ -13,7 +14,9 @@
 #include "app/ScanQuoteView.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
+#include "map/SizeText.h"
 #include "model/CleanupListStore.h"
+#include "model/ScanCoordinator.h"
 #include "model/SettingsStore.h"
 #include "platform/qt/FileRevealer.h"
 #include "support/EventLoopWait.h"
@@ -69,30 +72,68 @@ protected:
         f.write(QByteArray(size, 'x'));
     }
 
-    void openWindow() {
+    void openWindow(FileOperations* layer = nullptr) {
         window = std::make_unique<ContentView>(
             *sidebar, map, list, *settings,
-            ContentViewModel::Environment{.fileOperations = &files,
-                                          .chooseFolder = [](const FolderRequest&) { return ChosenFolder{}; },
-                                          .revealer = &revealer,
-                                          .openUrl = [this](const QUrl& url) { opened.push_back(url); }});
+            ContentViewModel::Environment{
+                .fileOperations = layer ? layer : &files,
+                .chooseFolder =
+                    [this](const FolderRequest&) {
+                        return chosenFolder.empty()
+                                   ? ChosenFolder{}
+                                   : ChosenFolder{ChosenFolder::Outcome::chosen, chosenFolder, {}};
+                    },
+                .revealer = &revealer,
+                .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+                .trashKeepsSpace = [this](const FileNode&) { return trashKeepsSpace; }});
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    void showFavourite() {
-        sidebar->setSelectedSourceID(favourite);
-        ASSERT_TRUE(test::waitFor([&] { return map.rootNode() && !sidebar->scanningSourceID(); }));
+    void showFavourite() { showSource(favourite); }
+
+    void showSource(const QUuid& id) {
+        sidebar->setSelectedSourceID(id);
+        ASSERT_TRUE(test::waitFor([&] {
+            return map.rootNode() && map.rootNode()->url() == sidebar->source(id)->url &&
+                   !sidebar->scanningSourceID();
+        }));
         QCoreApplication::processEvents();
     }
 
-    FileNodePtr child(std::string_view name) const {
-        for (const FileNodePtr& node : map.rootNode()->children())
+    FileNodePtr child(std::string_view name, FileNodePtr folder = {}) const {
+        if (!folder)
+            folder = map.rootNode();
+        for (const FileNodePtr& node : folder->children())
             if (node->name() == name)
                 return node;
         return nullptr;
+    }
+
+    // Starts a trash of the node that the file layer holds until released.
+    void startHeldTrash(const FileNodePtr& node) {
+        files.holdAt(node->url());
+        window->model().operations().requestTrash(node);
+        window->model().operations().confirmTrash();
+        ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+    }
+
+    // Closes the window during an operation: it stays open and asks.
+    QDialog* askToClose() {
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(test::waitFor([&] { return window->stopOperationQuestion(); }));
+        return window->stopOperationQuestion();
+    }
+
+    void answer(QDialog* question, const char* button) {
+        QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    bool operationEnded() const {
+        return test::waitFor([&] { return !window->model().operations().isBatchRunning(); });
     }
 
     void pressKeys(QKeyCombination keys) {
@@ -112,6 +153,9 @@ protected:
     test::FakeFileOperations files;
     RecordingRevealer revealer;
     std::vector<QUrl> opened;
+    bool trashKeepsSpace = true;
+    // What the folder chooser answers; empty: it is cancelled.
+    std::string chosenFolder;
     std::unique_ptr<ContentView> window;
 };
 
@@ -196,6 +240,7 @@ TEST_F(ContentViewTest, AnAlertOfThousandsOfFailuresKeepsThemInAScrollingBox) {
         list.add(many["f" + std::to_string(i)]);
     window->model().operations().requestTrashOfCleanupList();
     window->model().operations().confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return window->errorAlert(); }));
     OperationErrorAlert* alert = window->errorAlert();
     ASSERT_TRUE(alert);
     ASSERT_TRUE(alert->findChild<QPlainTextEdit*>(QStringLiteral("message")));
@@ -246,12 +291,14 @@ TEST_F(ContentViewTest, AStoredPreviewWidthThatIsNotANumberGivesTheDefault) {
 
 TEST_F(ContentViewTest, ALargeTrashShowsTheBannerWhoseLinkNamesTheCleanup) {
     TestTree big("/big", {{.path = "x", .size = int64_t(2) << 30}});
+    // A Trash that takes the bytes off the volume (this system's never does).
+    trashKeepsSpace = false;
     openWindow();
     map.setRoot(big.root(), std::nullopt, false);
     EXPECT_FALSE(window->banner()->isVisible());
     window->model().operations().requestTrash(big["x"]);
     window->model().operations().confirmTrash();
-    ASSERT_TRUE(window->banner()->isVisible());
+    ASSERT_TRUE(test::waitFor([&] { return window->banner()->isVisible(); }));
     EXPECT_EQ(window->banner()->text(),
               QStringLiteral("Reclaimed 2.15 GB. If Quorvane earned its keep, you can buy me a coffee."));
     QTest::mouseClick(window->banner()->findChild<QPushButton*>(QStringLiteral("buyMeACoffee")),
@@ -313,6 +360,191 @@ TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
     EXPECT_EQ(cancelled, 1);
+}
+
+// The home folder and Documents, or the startup disk and home: two cached trees of one
+// place. An item trashed through one is gone from the other too, the other's figures follow,
+// and the sidebar row and the title show the totals as they are now.
+TEST_F(ContentViewTest, ATrashThroughOneSourceReachesAnOverlappingCachedSource) {
+    sidebar->addFavorite(fixture + "/sub");
+    const QUuid inner = sidebar->favorites().back().id;
+    openWindow();
+    showFavourite();
+    const FileNodePtr outerRoot = map.rootNode();
+    const int64_t outerBefore = outerRoot->allocatedSize();
+    showSource(inner);
+    const FileNodePtr innerRoot = map.rootNode();
+    const FileNodePtr b = child("b.bin");
+    ASSERT_TRUE(b);
+    const int64_t bBytes = b->allocatedSize();
+    ASSERT_GT(bBytes, 0);
+
+    window->model().operations().requestTrash(b);
+    window->model().operations().confirmTrash();
+    ASSERT_TRUE(operationEnded());
+    EXPECT_EQ(sidebar->source(inner)->lastScanAllocatedSize, innerRoot->allocatedSize());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("sub (") + byteCountText(0) + u')');
+
+    showFavourite();
+    EXPECT_EQ(map.rootNode(), outerRoot) << "the cached tree, no rescan";
+    ASSERT_TRUE(child("sub"));
+    EXPECT_FALSE(child("b.bin", child("sub"))) << "gone from the overlapping tree as well";
+    EXPECT_EQ(outerRoot->allocatedSize(), outerBefore - bBytes);
+    EXPECT_EQ(map.spaceAccounting()->enumeratedAllocatedSize, outerRoot->allocatedSize())
+        << "the cached figures followed the tree: no unlabelled gap in the ring";
+    EXPECT_EQ(window->model().coordinator().scanCache()[favourite].accounting.enumeratedAllocatedSize,
+              outerRoot->allocatedSize());
+    EXPECT_EQ(sidebar->source(favourite)->lastScanAllocatedSize, outerRoot->allocatedSize());
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Fixture (") + byteCountText(outerRoot->allocatedSize()) + u')');
+}
+
+// Moving an item into another folder of the scanned tree keeps its bytes in the tree: it
+// is read back at its new place. A copy into the tree adds the copy.
+TEST_F(ContentViewTest, AMoveOrCopyIntoAFolderOfTheTreeAddsTheItemThere) {
+    std::unique_ptr<FileOperations> real = makeSystemFileOperations();
+    openWindow(real.get());
+    showFavourite();
+    const FileNodePtr root = map.rootNode();
+    const int64_t before = root->allocatedSize();
+    const int64_t logicalBefore = root->logicalSize();
+    const FileNodePtr a = child("a.bin");
+    ASSERT_TRUE(a);
+    chosenFolder = fixture + "/sub";
+
+    window->model().operations().moveItems({a});
+    ASSERT_TRUE(operationEnded());
+    EXPECT_FALSE(window->model().operations().showingErrorAlert())
+        << window->model().operations().errorAlertMessage().toStdString();
+    EXPECT_FALSE(child("a.bin"));
+    const FileNodePtr moved = child("a.bin", child("sub"));
+    ASSERT_TRUE(moved) << "the item is at its new place in the tree";
+    EXPECT_EQ(moved->logicalSize(), 4000);
+    EXPECT_EQ(moved->url(), fixture + "/sub/a.bin");
+    EXPECT_EQ(root->allocatedSize(), before) << "nothing left the disk";
+    EXPECT_EQ(root->logicalSize(), logicalBefore);
+
+    chosenFolder = fixture;
+    window->model().operations().copyItems({moved});
+    ASSERT_TRUE(operationEnded());
+    const FileNodePtr copy = child("a.bin");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(root->logicalSize(), logicalBefore + 4000);
+    EXPECT_EQ(root->allocatedSize(), before + copy->allocatedSize());
+    EXPECT_TRUE(child("a.bin", child("sub"))) << "the original stays";
+}
+
+// While an operation runs, what would change or replace its trees waits; a long one shows
+// its progress with a Cancel.
+TEST_F(ContentViewTest, WhileAnOperationRunsTheWindowAnswersAndShowsItsProgress) {
+    openWindow();
+    showFavourite();
+    const FileNodePtr a = child("a.bin");
+    files.holdAt(a->url());
+    list.add(a);
+    QCoreApplication::processEvents();
+    window->model().operations().requestTrashOfCleanupList();
+    window->model().operations().confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+
+    EXPECT_FALSE(window->cleanupBar()->isEnabled());
+    EXPECT_FALSE(window->rescanAction()->isEnabled());
+    EXPECT_FALSE(window->homeAction()->isEnabled());
+    EXPECT_FALSE(window->model().shortcutContext().canClearCleanupList);
+    list.removeAll();
+    EXPECT_EQ(list.items().size(), 1u) << "the list holds still";
+    // A selection made meanwhile anyway (say by a volume that went away) waits too.
+    const FileNodePtr shown = map.rootNode();
+    window->model().showDriveGallery();
+    sidebar->setSelectedSourceID(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(map.rootNode(), shown);
+
+    ASSERT_TRUE(test::waitFor([&] { return window->progressBar()->isVisible(); }));
+    EXPECT_EQ(window->progressBar()->text(), QStringLiteral("Moving 1 item to the Trash\u2026"));
+    QTest::mouseClick(window->progressBar()->findChild<QPushButton*>(QStringLiteral("cancel")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(operationEnded());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->progressBar()->isVisible());
+    EXPECT_TRUE(child("a.bin", shown)) << "put back by the layer";
+    EXPECT_EQ(map.rootNode(), nullptr) << "the selection waited for the end";
+    EXPECT_TRUE(window->cleanupBar()->isEnabled());
+    ASSERT_TRUE(window->errorAlert());
+}
+
+// Closing the window (quitting) while an operation runs asks first; stopping waits for the
+// item in the works and then closes.
+TEST_F(ContentViewTest, ClosingWhileAnOperationRunsAsksAndWaitsForTheCurrentItem) {
+    openWindow();
+    showFavourite();
+    startHeldTrash(child("a.bin"));
+    QDialog* question = askToClose();
+    ASSERT_TRUE(question);
+    answer(question, "keepGoing");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->model().operations().isBatchRunning());
+
+    question = askToClose();
+    ASSERT_TRUE(question);
+    answer(question, "stopAndQuit");
+    EXPECT_TRUE(window->isVisible()) << "not before the item in the works is done";
+    ASSERT_TRUE(test::waitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->model().operations().isBatchRunning());
+    EXPECT_TRUE(child("a.bin")) << "the item was put back, not half trashed";
+}
+
+// The user asked to close; when the operation ends while the question is still up, there
+// is nothing left to ask.
+TEST_F(ContentViewTest, AnOperationThatEndsWhileTheQuestionIsUpLetsTheWindowClose) {
+    openWindow();
+    showFavourite();
+    startHeldTrash(child("a.bin"));
+    ASSERT_TRUE(askToClose());
+    files.release();
+    ASSERT_TRUE(test::waitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->stopOperationQuestion());
+    EXPECT_FALSE(child("a.bin")) << "the operation went on to its end";
+}
+
+// Where logical and allocated size differ, each place says which one it shows.
+TEST_F(ContentViewTest, TheSheetsAndTheBarSayWhichSizeTheyShow) {
+    openWindow();
+    showFavourite();
+    const FileNodePtr a = child("a.bin");
+    ASSERT_NE(a->logicalSize(), a->allocatedSize());
+    const QString both = byteCountText(a->logicalSize()) + QStringLiteral(" of data, ") +
+                         byteCountText(a->allocatedSize()) + QStringLiteral(" on disk");
+    struct Case {
+        bool move;
+        QString heading;
+        QString size;
+    };
+    for (const Case& c : {Case{false, QStringLiteral("Size on Disk"), byteCountText(a->allocatedSize())},
+                          Case{true, QStringLiteral("Data Size"), byteCountText(a->logicalSize())}}) {
+        if (c.move)
+            window->model().operations().requestMove(a);
+        else
+            window->model().operations().requestTrash(a);
+        auto* sheet = qobject_cast<DeletionConfirmationView*>(window->sheet());
+        ASSERT_TRUE(sheet);
+        QAbstractItemModel* rows = sheet->itemList()->model();
+        EXPECT_FALSE(sheet->itemList()->isHeaderHidden());
+        EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), c.heading);
+        EXPECT_EQ(rows->data(rows->index(0, 1)).toString(), c.size);
+        EXPECT_TRUE(rows->data(rows->index(0, 1), Qt::ToolTipRole).toString().contains(both));
+        window->model().operations().dismissSheet();
+    }
+
+    list.add(a);
+    QCoreApplication::processEvents();
+    CleanupListBar* bar = window->cleanupBar();
+    const QString trashTip = bar->findChild<QWidget*>(QStringLiteral("toTrash"))->toolTip();
+    const QString moveTip = bar->findChild<QWidget*>(QStringLiteral("toMove"))->toolTip();
+    EXPECT_TRUE(trashTip.contains(QStringLiteral("on disk"))) << trashTip.toStdString();
+    EXPECT_TRUE(trashTip.contains(byteCountText(a->logicalSize()) + QStringLiteral(" of data")));
+    EXPECT_TRUE(moveTip.contains(QStringLiteral("The data these items hold"))) << moveTip.toStdString();
+    EXPECT_TRUE(moveTip.contains(byteCountText(a->allocatedSize())));
 }
 
 } // namespace

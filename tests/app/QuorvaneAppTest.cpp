@@ -6,6 +6,7 @@
 
 #include "app/AppearancePalette.h"
 #include "app/CleanupListBar.h"
+#include "app/CleanupOperations.h"
 #include "app/ContentView.h"
 #include "app/DeletionConfirmationView.h"
 #include "app/HelpWindow.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -145,6 +147,32 @@ TEST(QuorvaneApp, TheSettingsWindowIsOneWindowAndItsResetEmptiesTheSharedModels)
     EXPECT_FALSE(app.sidebarViewModel().selectedSourceID());
 }
 
+// A reset confirmed while a file operation works through the cleanup list and the tree
+// follows once the operation is over.
+TEST(QuorvaneApp, AResetDuringAFileOperationWaitsForItsEnd) {
+    TemporaryHome home;
+    auto owned = std::make_unique<test::FakeFileOperations>();
+    test::FakeFileOperations& files = *owned;
+    QuorvaneApp app(environmentIn(home, std::move(owned)));
+    test::TestTree tree("/r", {{.path = "x", .size = 1}, {.path = "y", .size = 1}});
+    app.quorvaViewModel().setRoot(tree.root(), std::nullopt, false);
+    app.cleanupListStore().add(tree["y"]);
+    files.holdAt(tree.pathOf("x"));
+    CleanupOperations& operations = app.mainWindow().model().operations();
+    operations.requestTrash(tree["x"]);
+    operations.confirmTrash();
+    ASSERT_TRUE(test::waitFor([&] { return !files.holding().empty(); }));
+
+    app.resetFileData();
+    EXPECT_EQ(app.quorvaViewModel().rootNode(), tree.root()) << "the operation's tree stays for now";
+    EXPECT_EQ(app.cleanupListStore().items().size(), 1u);
+    files.release();
+    ASSERT_TRUE(test::waitFor([&] { return !operations.isBatchRunning(); }));
+    EXPECT_FALSE(isInTree(*tree["x"], *tree.root()));
+    EXPECT_FALSE(app.quorvaViewModel().rootNode());
+    EXPECT_TRUE(app.cleanupListStore().items().empty());
+}
+
 TEST(HelpWindow, IsMadeOnceFromThePageWhereverItLiesAndBeepsWithoutOne) {
     QTemporaryDir temp;
     QDir().mkpath(temp.filePath(QStringLiteral("Help")));
@@ -229,7 +257,14 @@ TEST(QuorvaneAppEndToEnd, AFavouriteIsScannedAnItemGoesToTheTrashThroughTheSheet
     QTest::mouseClick(trash, Qt::LeftButton);
     auto* sheet = qobject_cast<DeletionConfirmationView*>(window.sheet());
     ASSERT_TRUE(sheet);
+    // The desktop's Trash lies in the same home folder, on the same volume: nothing is
+    // freed until it is emptied, and the sheet says so.
+    auto* subtitle = sheet->findChild<QLabel*>(QStringLiteral("subtitle"));
+    ASSERT_TRUE(subtitle);
+    EXPECT_TRUE(subtitle->text().endsWith(QStringLiteral(" The space comes back when the Trash is emptied.")))
+        << subtitle->text().toStdString();
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirm")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !model.operations().isBatchRunning(); }));
     QCoreApplication::processEvents();
 
     // On disk: gone from the folder, in the desktop's Trash with where it came from.

@@ -482,5 +482,38 @@ TEST(CleanupListStore, AHundredThousandItemsAddedAndRemovedOneByOneKeepTheirOrde
     EXPECT_TRUE(store.includedIDs().empty());
 }
 
+// While a file operation works through the list, the user's changes are refused and only
+// the operation takes off what it is done with; the sweep of a finished scan still runs.
+TEST(CleanupListStore, ALockedListRefusesTheUsersChangesButTakesTheOperationsRemovals) {
+    CleanupListStore store;
+    const FileNodePtr root = FileNode::create({.name = "r", .isDirectory = true, .cachedUrl = "/r"});
+    const FileNodePtr a = FileNode::create({.name = "a", .parent = root.get()});
+    const FileNodePtr b = FileNode::create({.name = "b", .parent = root.get()});
+    const FileNodePtr c = FileNode::create({.name = "c", .parent = root.get()});
+    root->adoptChildren({a, b, c});
+    store.add(std::vector{a, b});
+    QSignalSpy locks(&store, &CleanupListStore::lockedChanged);
+    QSignalSpy changes(&store, &CleanupListStore::itemsChanged);
+
+    store.lock();
+    EXPECT_TRUE(store.isLocked());
+    store.add(c);
+    store.remove(a);
+    store.removeAll();
+    EXPECT_EQ(store.items(), (std::vector<FileNodePtr>{a, b}));
+    EXPECT_EQ(changes.count(), 0);
+    store.removeDone(std::vector{a});
+    EXPECT_EQ(store.items(), (std::vector<FileNodePtr>{b}));
+    EXPECT_EQ(changes.count(), 1);
+    store.removeItems("/r/b");
+    EXPECT_TRUE(store.items().empty());
+
+    store.unlock();
+    store.unlock();
+    EXPECT_EQ(locks.count(), 2) << "announced when it changes";
+    store.add(c);
+    EXPECT_EQ(store.items(), (std::vector<FileNodePtr>{c}));
+}
+
 } // namespace
 } // namespace qv

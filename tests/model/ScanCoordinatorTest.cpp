@@ -589,5 +589,38 @@ TEST_F(ScanCoordinatorTest, ACoordinatorThatGoesAwayCancelsItsScanAndDropsALateR
     EXPECT_FALSE(sidebar->source(a)->lastScanDate);
 }
 
+// After a file operation changed a cached tree, its entry's figures and its source's
+// last-scan size follow, so the title, the sidebar row and the ring show the tree as it is.
+TEST_F(ScanCoordinatorTest, ACachedTreeChangedByAFileOperationKeepsItsFiguresAndRecordInStep) {
+    const QUuid id = addFavorite("/data/Projects");
+    Tree tree = makeTree("/data/Projects");
+    scanAndShow(id, tree);
+    QSignalSpy cacheSpy(coordinator.get(), &ScanCoordinator::scanCacheChanged);
+    const QDateTime scanned = *sidebar->source(id)->lastScanDate;
+
+    tree.root->setAllocatedSize(4096);
+    coordinator->cachedTreeChanged(*tree.root, VolumeCapacity{.total = 1'000'000, .available = 254'096});
+    const SpaceAccounting& cached = coordinator->scanCache()[id].accounting;
+    EXPECT_EQ(cached.enumeratedAllocatedSize, 4096);
+    EXPECT_EQ(cached.volumeAvailableCapacity, 254'096);
+    EXPECT_EQ(cached.volumeTotalCapacity, 1'000'000);
+    EXPECT_EQ(cacheSpy.count(), 1);
+    EXPECT_EQ(sidebar->source(id)->lastScanAllocatedSize, 4096);
+    EXPECT_EQ(sidebar->source(id)->lastScanDate, scanned) << "it was not scanned again";
+
+    // Without new capacities the volume's figures stay; a tree the cache does not hold, or a
+    // source whose record a reset cleared, changes nothing.
+    tree.root->setAllocatedSize(2048);
+    coordinator->cachedTreeChanged(*tree.root);
+    EXPECT_EQ(coordinator->scanCache()[id].accounting.volumeAvailableCapacity, 254'096);
+    EXPECT_EQ(coordinator->scanCache()[id].accounting.enumeratedAllocatedSize, 2048);
+    Tree other = makeTree("/data/Other");
+    coordinator->cachedTreeChanged(*other.root);
+    EXPECT_EQ(cacheSpy.count(), 2);
+    sidebar->clearLastScan(id);
+    coordinator->cachedTreeChanged(*tree.root);
+    EXPECT_FALSE(sidebar->source(id)->lastScanAllocatedSize);
+}
+
 } // namespace
 } // namespace qv

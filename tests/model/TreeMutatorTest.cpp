@@ -165,5 +165,51 @@ TEST(TreeMutator, ABatchOfThousandsFromOneFolderKeepsTheOthersInOrder) {
     EXPECT_FALSE(leaving.front()->parent());
 }
 
+TEST(TreeMutator, AnInsertedItemAddsItsSizesToEveryAncestorAndReplacesAStaleNodeOfItsName) {
+    Tree t;
+    const FileNodePtr moved = folder("Photos", {file("a.jpg", 2000, 4096), file("b.jpg", 1000, 4096)});
+    TreeMutator::insert(*t.work, moved);
+    EXPECT_EQ(t.work->children().back(), moved);
+    EXPECT_EQ(moved->parent(), t.work);
+    EXPECT_EQ(moved->url(), "/home/me/Documents/Work/Photos");
+    EXPECT_EQ(t.docs->logicalSize(), 8100 + 3000);
+    EXPECT_EQ(t.root->allocatedSize(), 20480 + 8192);
+
+    // A node of that name still in the tree stood for what the operation replaced on disk.
+    const FileNodePtr again = file("notes.txt", 40, 4096);
+    TreeMutator::insert(*t.work, again);
+    EXPECT_FALSE(t.notes->parent());
+    EXPECT_EQ(t.work->childCount(), 4u);
+    EXPECT_EQ(t.root->logicalSize(), 8107 + 3000 - 100 + 40);
+
+    // A node that shares its storage adds no allocated bytes, as its removal takes none.
+    TreeMutator::insert(*t.root, file("link", 10, 4096, true));
+    EXPECT_EQ(t.root->allocatedSize(), 20480 + 8192);
+    TreeMutator::insert(*t.report, file("inside-a-file", 1, 1));
+    EXPECT_EQ(t.report->childCount(), 0u);
+}
+
+TEST(TreeMutator, ReplacedContentKeepsTheNodeAndCutsLooseWhatItHeld) {
+    Tree t;
+    FileNodePtr fresh = folder("Work", {file("left.txt", 30, 4096)});
+    fresh->setRestricted(true);
+    TreeMutator::replaceContent(*t.work, *fresh);
+    ASSERT_EQ(t.work->childCount(), 1u);
+    EXPECT_EQ(t.work->children()[0]->name(), "left.txt");
+    EXPECT_EQ(t.work->children()[0]->parent(), t.work);
+    EXPECT_EQ(fresh->childCount(), 0u);
+    EXPECT_TRUE(t.work->isRestricted());
+    EXPECT_FALSE(isInTree(*t.report, *t.root)) << "what it held no longer counts as part of the tree";
+    EXPECT_EQ(t.report->url(), "/home/me/Documents/Work/report.pdf");
+    EXPECT_EQ(t.docs->logicalSize(), 30);
+    EXPECT_EQ(t.docs->allocatedSize(), 4096);
+    EXPECT_EQ(t.root->logicalSize(), 37);
+    EXPECT_EQ(t.root->allocatedSize(), 8192);
+    // The fresh tree can go now without touching the children it handed over.
+    const FileNodePtr left = t.work->children()[0];
+    fresh = nullptr;
+    EXPECT_EQ(left->parent(), t.work);
+}
+
 } // namespace
 } // namespace qv
