@@ -13,6 +13,7 @@
 #include "model/TreePathIndex.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
+#include "platform/ErrorText.h"
 
 #include <QMetaObject>
 #include <QStringList>
@@ -706,9 +707,11 @@ QString CleanupOperations::errorAlertMessage() const {
     lines.reserve(qsizetype(operationErrors_.size()) + 1);
     if (!operationSummary_.isEmpty())
         lines << operationSummary_;
+    // A name may hold any byte but "/", a line break among them: each failure stays on its
+    // own line.
     for (const OperationError& error : operationErrors_)
-        lines << QString::fromUtf8(error.nodeName.data(), qsizetype(error.nodeName.size())) +
-                     QStringLiteral(": ") + QString::fromStdString(error.message);
+        lines << QString::fromStdString(oneLineText(error.nodeName)) + QStringLiteral(": ") +
+                     QString::fromStdString(error.message);
     return lines.join(u'\n');
 }
 

@@ -347,6 +347,22 @@ TEST_F(CleanupOperationsTest, ACancelledOrRefusedChooserChangesNothing) {
     EXPECT_TRUE(inTree("b"));
 }
 
+// A name with a line break or bytes that are not UTF-8 must not split its failure over two
+// lines of the alert or garble the lines around it.
+TEST_F(CleanupOperationsTest, EachFailureOfTheAlertIsOneLineWhateverTheItemsName) {
+    TestTree awkward("/fake/w", {{.path = "two\nlines", .size = 10}, {.path = "bad\xff\xfe", .size = 10}});
+    map.setRoot(awkward.root(), std::nullopt, false);
+    files.failing = {awkward.pathOf("two\nlines"), awkward.pathOf("bad\xff\xfe")};
+    operations.moveItems({awkward["two\nlines"], awkward["bad\xff\xfe"]});
+    ASSERT_TRUE(finish());
+
+    ASSERT_TRUE(operations.showingErrorAlert());
+    const QString failure = QString::fromStdString(files.failureMessage);
+    EXPECT_EQ(operations.errorAlertMessage().split(u'\n'),
+              (QStringList{QStringLiteral("two\\nlines: ") + failure,
+                           QStringLiteral("bad\\xff\\xfe: ") + failure}));
+}
+
 TEST_F(CleanupOperationsTest, NodesNoLongerInATreeTheWindowHoldsAreRefusedAtRequestAndAtConfirmation) {
     // A node of another tree (a rescan replaced the one it came from).
     TestTree other("/fake/r", {{.path = "b", .size = 10}});
