@@ -347,6 +347,8 @@ void FileListView::sortIndicatorChanged(int column, Qt::SortOrder order) {
         if (c.key != *key)
             next.push_back(c);
     viewModel_->setSortOrder(std::move(next));
+    // The rows the user was looking at are elsewhere now; a new order is read from its start.
+    table_->scrollToTop();
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QMenu;
 
 namespace qv {
@@ -50,5 +51,9 @@ struct FileRowContextMenu {
     // do is decided when they are chosen (the cleanup toggle reads the list again then).
     void fill(QMenu& menu) const;
 };
+
+// The keys that open a row's menu from the keyboard on this desktop: the Menu key and
+// Shift+F10. A list answers them for its current row.
+bool isContextMenuKey(const QKeyEvent& event);
 
 } // namespace qv
