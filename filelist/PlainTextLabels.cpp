@@ -60,10 +60,17 @@ void ClampedTextLabel::setTextColor(const QColor& color) {
     update();
 }
 
+void ClampedTextLabel::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    update();
+}
+
 QStringList ClampedTextLabel::linesFor(int width) const {
+    const QFontMetrics metrics(font());
+    if (maximumLineCount_ == 1 && elideMode_ != Qt::ElideRight)
+        return {metrics.elidedText(text_, elideMode_, width)};
     const auto lines = wrapLines(text_, font(), width);
     QStringList result;
-    const QFontMetrics metrics(font());
     for (size_t i = 0; i < lines.size() && int(i) < maximumLineCount_; ++i) {
         const bool isLastShown = int(i) == maximumLineCount_ - 1 && i + 1 < lines.size();
         if (isLastShown)

@@ -28,6 +28,9 @@ public:
     QStringList visibleLines() const;
 
     void setTextColor(const QColor& color);
+    // Where a one-line label cuts a text too long for it (the end by default; the middle
+    // suits a path, whose last component matters most).
+    void setElideMode(Qt::TextElideMode mode);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -44,6 +47,7 @@ private:
     QString text_;
     int maximumLineCount_;
     QColor textColor_;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
 // Read-only text the user can select and copy, as tall as its wrapped lines up to
