@@ -193,7 +193,7 @@ void ContentViewModel::rescanSelectedSource() {
 }
 
 void ContentViewModel::cancelScan() {
-    sidebar_.resetSelection();
+    coordinator_->cancelScan();
 }
 
 void ContentViewModel::scanStartupDisk() {
