@@ -29,6 +29,7 @@
 #include <QFrame>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -37,11 +38,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qv {
 
 namespace {
 
 enum DetailPage { galleryPage, progressPage, mapPage, waitingPage };
+
+constexpr int kInitialLowerPaneHeight = 230;
 
 int pageOf(DetailBranch branch) {
     switch (branch) {
@@ -95,7 +100,11 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     model_ = std::make_unique<ContentViewModel>(sidebar, map, cleanupList, settings,
                                                 withDefaults(std::move(environment), this, ownRevealer_));
     setObjectName(QStringLiteral("mainWindow"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // Only the width is fixed here; the height is what the layout says the content needs
+    // (menu bar, toolbar, the detail area's smallest map and list, the cleanup bar), which is
+    // more than the design's floor of 560: a fixed 560 let the bottom of the window, the
+    // cleanup bar with it, fall outside.
+    setMinimumWidth(kMinimumWidth);
     resize(1100, 720);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -107,7 +116,8 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     auto* detail = new QWidget(split);
     detail->setObjectName(QStringLiteral("detail"));
-    detail->setMinimumSize(672, 540);
+    // Its height, like the window's, is what its content needs (more than the design's 540).
+    detail->setMinimumWidth(672);
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
@@ -238,10 +248,19 @@ QWidget* ContentView::buildMapArea() {
     lowerPane_ = new LowerPane(model_.get(), mapSplitter_);
     mapSplitter_->addWidget(column);
     mapSplitter_->addWidget(lowerPane_);
-    // The map takes what the window grows by; the lower pane starts a little above its minimum.
+    // The lower pane starts a little above its minimum, and keeps its share of the height
+    // as the window grows or shrinks (a splitter would give it all to the map): the list
+    // gains rows as the map gains size. Moving the divider sets a new share.
     mapSplitter_->setStretchFactor(0, 1);
     mapSplitter_->setStretchFactor(1, 0);
-    mapSplitter_->setSizes({1000, 230});
+    mapSplitter_->setSizes({1000, kInitialLowerPaneHeight});
+    mapSplitter_->installEventFilter(this);
+    connect(mapSplitter_, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = mapSplitter_->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > 0)
+            lowerPaneShare_ = double(sizes.value(1)) / total;
+    });
     return mapSplitter_;
 }
 
@@ -314,6 +333,20 @@ void ContentView::bindShortcuts() {
                 model_->perform(*action);
         });
     }
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mapSplitter_ && event->type() == QEvent::Resize) {
+        const int total = static_cast<QResizeEvent*>(event)->size().height() - mapSplitter_->handleWidth();
+        // At the first real size the pane starts a little above its minimum.
+        if (!lowerPaneShare_ && total >= mapSplitter_->minimumSizeHint().height())
+            lowerPaneShare_ = double(kInitialLowerPaneHeight) / total;
+        if (!lowerPaneShare_)
+            return QMainWindow::eventFilter(watched, event);
+        const int lower = std::max(lowerPane_->minimumHeight(), int(std::lround(*lowerPaneShare_ * total)));
+        mapSplitter_->setSizes({std::max(0, total - lower), lower});
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ContentView::showEvent(QShowEvent* event) {

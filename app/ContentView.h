@@ -70,6 +70,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar();
@@ -107,6 +108,8 @@ private:
     QPointer<QDialog> onboardingSheet_;
     QPointer<QDialog> relocationSheet_;
     bool shownOnce_ = false;
+    // The lower pane's part of the map area's height; none until the area is first laid out.
+    std::optional<double> lowerPaneShare_;
 };
 
 } // namespace qv

@@ -7,10 +7,12 @@
 #include "app/ContentView.h"
 #include "app/DeletionConfirmationView.h"
 #include "app/LowerPane.h"
+#include "app/MapControlsRow.h"
 #include "app/OperationErrorAlert.h"
 #include "app/ReclaimedSpaceBanner.h"
 #include "app/ScanProgressView.h"
 #include "app/ScanQuoteView.h"
+#include "filelist/FileListView.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
@@ -19,11 +21,13 @@
 #include "support/EventLoopWait.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -282,6 +286,44 @@ TEST_F(ContentViewTest, TheBarFollowsTheListAndCountsNestedItemsOnce) {
     EXPECT_TRUE(list.items().empty());
     QCoreApplication::processEvents();
     EXPECT_FALSE(clear->isEnabled());
+}
+
+// The window's minimum is what its content needs: at that size, with an item ticked, the
+// cleanup bar, the map's controls row and a few rows of the folder list are all on screen.
+TEST_F(ContentViewTest, AtTheMinimumSizeTheBarTheControlsAndListRowsAreInside) {
+    openWindow();
+    showFavourite();
+    list.add(child("a.bin"));
+    QCoreApplication::processEvents();
+    window->resize(window->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_GE(window->minimumWidth(), ContentView::kMinimumWidth);
+    EXPECT_GE(window->minimumHeight(), ContentView::kMinimumHeight);
+    const auto inside = [&](QWidget* widget) {
+        return widget->isVisible() &&
+               window->rect().contains(QRect(widget->mapTo(window.get(), QPoint()), widget->size()));
+    };
+    EXPECT_TRUE(inside(window->cleanupBar())) << "the cleanup bar";
+    EXPECT_TRUE(inside(window->findChild<MapControlsRow*>())) << "the controls row";
+    auto* table = window->lowerPane()->fileListView()->findChild<QTableView*>();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(inside(table));
+    EXPECT_GE(table->viewport()->height(), 3 * table->verticalHeader()->defaultSectionSize());
+}
+
+// A taller window gives the list a share of the extra height, not the map alone.
+TEST_F(ContentViewTest, ExtraHeightIsSharedBetweenTheMapAndTheList) {
+    openWindow();
+    showFavourite();
+    window->resize(1100, 720);
+    QCoreApplication::processEvents();
+    const int map = window->mapView()->height();
+    const int pane = window->lowerPane()->height();
+    window->resize(1100, 1020);
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->lowerPane()->height(), pane + 60);
+    EXPECT_GT(window->mapView()->height(), map + 60);
 }
 
 TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {
