@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -108,6 +109,7 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     resize(1100, 720);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
+    columns_ = split;
     split->setObjectName(QStringLiteral("columns"));
     split->setChildrenCollapsible(false);
     sidebarView_ = new SidebarView(
@@ -163,6 +165,15 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     buildToolbar();
     bindShortcuts();
+
+    sidebarAction_ = new QAction(tr("Show Sidebar"), this);
+    sidebarAction_->setObjectName(QStringLiteral("showSidebar"));
+    sidebarAction_->setCheckable(true);
+    sidebarAction_->setChecked(true);
+    sidebarAction_->setShortcut(QKeySequence(Qt::Key_F9));
+    // The window owns the key even when the menu bar is hidden or not there.
+    addAction(sidebarAction_);
+    connect(sidebarAction_, &QAction::toggled, this, &ContentView::setSidebarShown);
     // Every Show in File Manager of the window goes through one revealer.
     mapView_->setRevealer(model_->revealer());
     lowerPane_->fileListView()->setRevealer(model_->revealer());
@@ -178,8 +189,8 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     connect(model_.get(), &ContentViewModel::onboardingChanged, this, &ContentView::updateOnboarding);
     connect(model_.get(), &ContentViewModel::folderRefused, this,
             [this](const QString& name, const QString& message) {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("The folder can't be added"),
-                                name + u'\n' + message, QMessageBox::Ok, this);
+                QMessageBox box(QMessageBox::Warning, tr("The folder can't be added"), name + u'\n' + message,
+                                QMessageBox::Ok, this);
                 box.setTextFormat(Qt::PlainText);
                 box.exec();
             });
@@ -265,7 +276,7 @@ QWidget* ContentView::buildMapArea() {
 }
 
 void ContentView::buildToolbar() {
-    QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
+    QToolBar* toolbar = addToolBar(tr("Toolbar"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -273,36 +284,33 @@ void ContentView::buildToolbar() {
     toolbar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    homeAction_ =
-        toolbar->addAction(themeIcon("go-home", QStyle::SP_DirHomeIcon, style()), QStringLiteral("Home"));
+    homeAction_ = toolbar->addAction(themeIcon("go-home", QStyle::SP_DirHomeIcon, style()), tr("Home"));
     homeAction_->setObjectName(QStringLiteral("home"));
-    homeAction_->setToolTip(plainToolTip(QStringLiteral("Back to the drive gallery")));
+    homeAction_->setToolTip(plainToolTip(tr("Back to the drive gallery")));
     connect(homeAction_, &QAction::triggered, this, [this] { model_->showDriveGallery(); });
 
     auto* leading = new QWidget(toolbar);
     leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(leading);
-    viewPicker_ =
-        new SegmentedControl({{QStringLiteral("Sunburst"), QStringLiteral("Sunburst view (Ctrl+1)")},
-                              {QStringLiteral("Treemap"), QStringLiteral("Treemap view (Ctrl+2)")}},
-                             toolbar);
+    viewPicker_ = new SegmentedControl({{tr("Sunburst"), tr("Sunburst view (Ctrl+1)"), Symbol::chartPie},
+                                        {tr("Treemap"), tr("Treemap view (Ctrl+2)"), Symbol::squareSplit}},
+                                       toolbar);
     viewPicker_->setObjectName(QStringLiteral("viewPicker"));
-    viewPicker_->setFixedWidth(200);
+    viewPicker_->setFixedWidth(230);
     toolbar->addWidget(viewPicker_);
     auto* trailing = new QWidget(toolbar);
     trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(trailing);
 
-    rescanAction_ = toolbar->addAction(themeIcon("view-refresh", QStyle::SP_BrowserReload, style()),
-                                       QStringLiteral("Rescan"));
+    rescanAction_ =
+        toolbar->addAction(themeIcon("view-refresh", QStyle::SP_BrowserReload, style()), tr("Rescan"));
     rescanAction_->setObjectName(QStringLiteral("rescan"));
-    rescanAction_->setToolTip(plainToolTip(QStringLiteral("Rescan the selected source (Ctrl+R)")));
+    rescanAction_->setToolTip(plainToolTip(tr("Rescan the selected source (Ctrl+R)")));
     connect(rescanAction_, &QAction::triggered, this, [this] { model_->rescanSelectedSource(); });
-    settingsAction_ =
-        toolbar->addAction(themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, style()),
-                           QStringLiteral("Settings"));
+    settingsAction_ = toolbar->addAction(
+        themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, style()), tr("Settings"));
     settingsAction_->setObjectName(QStringLiteral("settings"));
-    settingsAction_->setToolTip(plainToolTip(QStringLiteral("Quorvane Settings (Ctrl+,)")));
+    settingsAction_->setToolTip(plainToolTip(tr("Quorvane Settings (Ctrl+,)")));
     connect(settingsAction_, &QAction::triggered, this, &ContentView::settingsRequested);
 
     QuorvaViewModel& map = model_->map();
@@ -319,6 +327,15 @@ void ContentView::buildToolbar() {
 }
 
 void ContentView::bindShortcuts() {
+    // Escape closes a card open over the map before anything else hears it; while none is
+    // open the key is left alone.
+    auto* closeCard = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    closeCard->setContext(Qt::WindowShortcut);
+    closeCard->setEnabled(false);
+    connect(closeCard, &QShortcut::activated, mapView_, &QuorvaView::closePanels);
+    connect(mapView_, &QuorvaView::panelShownChanged, closeCard,
+            [this, closeCard] { closeCard->setEnabled(mapView_->isPanelShown()); });
+
     for (const ShortcutRouter::Binding& binding : ShortcutRouter::bindings()) {
         auto* shortcut = new QShortcut(binding.keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -347,6 +364,28 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event) {
         mapSplitter_->setSizes({std::max(0, total - lower), lower});
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool ContentView::isSidebarShown() const {
+    return !sidebarView_->isHidden();
+}
+
+void ContentView::setSidebarShown(bool shown) {
+    if (shown != isSidebarShown()) {
+        if (!shown) {
+            sidebarWidth_ = sidebarView_->width();
+            // The list's keyboard focus would stay in a hidden widget.
+            if (sidebarView_->isAncestorOf(QApplication::focusWidget()))
+                detailStack_->setFocus();
+            sidebarView_->hide();
+        } else {
+            sidebarView_->show();
+            const int total = columns_->width() - columns_->handleWidth();
+            columns_->setSizes({sidebarWidth_, std::max(0, total - sidebarWidth_)});
+        }
+    }
+    const QSignalBlocker blocker(sidebarAction_);
+    sidebarAction_->setChecked(shown);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -402,14 +441,13 @@ void ContentView::updateSheet() {
     switch (sheet->kind) {
     case ActiveSheet::Kind::trash:
         dialog = new DeletionConfirmationView(
-            {trashSheetTitle(sheet->nodes.size()), reclaimMessage(sheet->nodes),
-             QStringLiteral("Move to Trash"), sheet->nodes,
-             [](const FileNode& node) { return trashSizeLabel(node); }},
+            {trashSheetTitle(sheet->nodes.size()), reclaimMessage(sheet->nodes), tr("Move to Trash"),
+             sheet->nodes, [](const FileNode& node) { return trashSizeLabel(node); }},
             [&operations] { operations.confirmTrash(); }, dismiss, this);
         break;
     case ActiveSheet::Kind::move:
         dialog = new DeletionConfirmationView(
-            {moveSheetTitle(sheet->nodes.size()), transferMessage(sheet->nodes), QStringLiteral("Move\u2026"),
+            {moveSheetTitle(sheet->nodes.size()), transferMessage(sheet->nodes), tr("Move\u2026"),
              sheet->nodes, [](const FileNode& node) { return moveSizeLabel(node); }},
             [&operations] { operations.confirmMove(); }, dismiss, this);
         break;

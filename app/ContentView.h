@@ -60,6 +60,12 @@ public:
     QAction* rescanAction() const { return rescanAction_; }
     QAction* settingsAction() const { return settingsAction_; }
     SegmentedControl* viewPicker() const { return viewPicker_; }
+    // "Show Sidebar" (F9), checked while the sidebar is shown; the View menu carries it.
+    QAction* sidebarAction() const { return sidebarAction_; }
+    bool isSidebarShown() const;
+    // Hides the sidebar (the split gives its room to the detail area) or shows it again at
+    // the width it had.
+    void setSidebarShown(bool shown);
 
     static constexpr int kMinimumWidth = 1030;
     static constexpr int kMinimumHeight = 560;
@@ -101,6 +107,9 @@ private:
     QAction* homeAction_ = nullptr;
     QAction* rescanAction_ = nullptr;
     QAction* settingsAction_ = nullptr;
+    QAction* sidebarAction_ = nullptr;
+    QSplitter* columns_ = nullptr;
+    int sidebarWidth_ = 240;
     SegmentedControl* viewPicker_ = nullptr;
     QPointer<QDialog> sheet_;
     QString sheetID_;

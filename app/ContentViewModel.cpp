@@ -275,6 +275,12 @@ void ContentViewModel::perform(WindowAction action) {
     case WindowAction::goToScanRoot:
         goToScanRoot();
         return;
+    case WindowAction::goBack:
+        map_.goBack();
+        return;
+    case WindowAction::goForward:
+        map_.goForward();
+        return;
     case WindowAction::trashSelection:
         trashSelection();
         return;

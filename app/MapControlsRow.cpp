@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -57,10 +58,11 @@ MapControlsRow::MapControlsRow(ContentViewModel* model, QWidget* parent)
 
     std::vector<SegmentedControl::Segment> panels;
     for (Panel panel : kAllPanels)
-        panels.push_back({panelLabel(panel), {}});
+        panels.push_back({panelLabel(panel), {}, panelSymbol(panel)});
     panelPicker_ = new SegmentedControl(panels, this);
     panelPicker_->setObjectName(QStringLiteral("panelPicker"));
-    panelPicker_->setFixedWidth(330);
+    // The design's 330 points, or what the titles with their symbols need.
+    panelPicker_->setFixedWidth(std::max(330, panelPicker_->sizeHint().width()));
 
     auto* right = new QWidget(this);
     layout->addWidget(left, 1);

@@ -66,6 +66,7 @@ public:
     // The menu items, for tests.
     QAction* checkForUpdatesAction() const { return checkForUpdates_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    QMenu* viewMenu() const { return viewMenu_; }
 
     // The settings window's reset, once the user confirmed it: default favourites, no
     // selection, no last scans, an empty cleanup list and an empty map. The window's scan
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<ContentView> mainWindow_;
     QPointer<QWidget> settingsWindow_;
     QMenu* helpMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QAction* checkForUpdates_ = nullptr;
 };
 

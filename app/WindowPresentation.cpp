@@ -5,6 +5,8 @@
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,15 +15,29 @@ namespace qv {
 QString panelLabel(Panel panel) {
     switch (panel) {
     case Panel::folder:
-        return QStringLiteral("Folder");
+        return QCoreApplication::translate("ContentView", "Folder");
     case Panel::biggestFiles:
-        return QStringLiteral("Biggest Files");
+        return QCoreApplication::translate("ContentView", "Biggest Files");
     case Panel::categories:
-        return QStringLiteral("Categories");
+        return QCoreApplication::translate("ContentView", "Categories");
     case Panel::systemJunk:
-        return QStringLiteral("System Junk");
+        return QCoreApplication::translate("ContentView", "System Junk");
     }
     return {};
+}
+
+Symbol panelSymbol(Panel panel) {
+    switch (panel) {
+    case Panel::folder:
+        return Symbol::folder;
+    case Panel::biggestFiles:
+        return Symbol::doc;
+    case Panel::categories:
+        return Symbol::grid2x2;
+    case Panel::systemJunk:
+        return Symbol::sparkles;
+    }
+    return Symbol::folder;
 }
 
 DetailBranch detailBranch(const SidebarViewModel& sidebar, const FileNodePtr& rootNode) {

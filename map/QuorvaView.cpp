@@ -260,17 +260,24 @@ void QuorvaView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+bool QuorvaView::isPanelShown() const {
+    return panel_ && !panel_->isHidden();
+}
+
 void QuorvaView::refreshPanel() {
+    const bool wasShown = isPanelShown();
     const std::optional<SpaceAccounting>& accounting = viewModel_->spaceAccounting();
     if (const FileNodePtr& folder = interaction_.hiddenInfoParent()) {
         panel_->showHiddenItems(hiddenItemsPanelContent(*folder));
+        positionPanel();
     } else if (interaction_.showingInaccessibleInfo() && accounting) {
         panel_->showInaccessible(inaccessibleInfoPanelContent(*accounting));
+        positionPanel();
     } else {
         panel_->hide();
-        return;
     }
-    positionPanel();
+    if (isPanelShown() != wasShown)
+        Q_EMIT panelShownChanged();
 }
 
 void QuorvaView::positionPanel() {
@@ -279,8 +286,8 @@ void QuorvaView::positionPanel() {
     // The card's layout may still hold the size of its previous content.
     panel_->layout()->activate();
     const QSize size = panel_->layout()->totalSizeHint();
-    panel_->setGeometry((width() - size.width()) / 2, kPanelTopGap - MapInfoPanel::kShadowMargin, size.width(),
-                        size.height());
+    panel_->setGeometry((width() - size.width()) / 2, kPanelTopGap - MapInfoPanel::kShadowMargin,
+                        size.width(), size.height());
 }
 
 } // namespace qv

@@ -13,6 +13,7 @@
 #include "app/ScanProgressView.h"
 #include "app/ScanQuoteView.h"
 #include "filelist/FileListView.h"
+#include "map/MapSegment.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
@@ -21,6 +22,7 @@
 #include "support/EventLoopWait.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -324,6 +326,54 @@ TEST_F(ContentViewTest, ExtraHeightIsSharedBetweenTheMapAndTheList) {
     QCoreApplication::processEvents();
     EXPECT_GT(window->lowerPane()->height(), pane + 60);
     EXPECT_GT(window->mapView()->height(), map + 60);
+}
+
+// The keys a desktop user expects beside the design's: Alt+Left and Alt+Right walk the map's
+// history, Escape closes a card open over the map before anything else, F9 hides and shows
+// the sidebar at the width it had.
+TEST_F(ContentViewTest, AltArrowsWalkTheHistoryEscapeClosesAMapCardAndF9TogglesTheSidebar) {
+    writeFile("Fixture/.tiny", 10);
+    writeFile("Fixture/big.bin", 1 << 20); // so that the hidden file is a small share, grouped
+    openWindow();
+    showFavourite();
+    QuorvaViewModel& model = window->model().map();
+    model.focus(child("sub"));
+    pressKeys(Qt::ALT | Qt::Key_Left);
+    EXPECT_EQ(model.focusedNode(), map.rootNode());
+    pressKeys(Qt::ALT | Qt::Key_Right);
+    EXPECT_EQ(model.focusedNode(), child("sub"));
+    pressKeys(Qt::ALT | Qt::Key_Left);
+
+    model.setVisualizationMode(QuorvaViewModel::VisualizationMode::treemap);
+    QuorvaView* mapView = window->mapView();
+    const MapSegment* hidden = nullptr;
+    for (const MapSegment& segment : mapView->segments())
+        if (segment.isHiddenAggregate)
+            hidden = &segment;
+    ASSERT_TRUE(hidden && hidden->rect);
+    QTest::mouseClick(mapView, Qt::LeftButton, {}, hidden->rect->center().toPoint());
+    ASSERT_TRUE(mapView->isPanelShown());
+    pressKeys(QKeyCombination(Qt::Key_Escape));
+    EXPECT_FALSE(mapView->isPanelShown());
+    EXPECT_EQ(window->detailStack()->currentWidget(), window->mapArea()) << "Escape did nothing else";
+
+    QAction* sidebar = window->sidebarAction();
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(sidebar->shortcut(), QKeySequence(Qt::Key_F9));
+    QWidget* list = window->findChild<QWidget*>(QStringLiteral("sourceList"));
+    ASSERT_TRUE(list);
+    const int width = list->width();
+    const int detail = window->detailStack()->width();
+    pressKeys(QKeyCombination(Qt::Key_F9));
+    EXPECT_FALSE(window->isSidebarShown());
+    EXPECT_FALSE(sidebar->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->detailStack()->width(), detail + width / 2) << "the detail area takes the room";
+    pressKeys(QKeyCombination(Qt::Key_F9));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isSidebarShown());
+    EXPECT_TRUE(sidebar->isChecked());
+    EXPECT_EQ(list->width(), width);
 }
 
 TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {

@@ -299,8 +299,9 @@ TEST_F(SidebarViewTest, AddingAFavoriteTakesOnlyFoldersWhoseBytesComeBack) {
     for (const auto& [name, target] :
          {std::pair{"/plain", ""}, {"/fileLink", "plain"}, {"/dangling", "gone"}}) {
         const std::string path = base.toStdString() + name;
-        if (*target)
+        if (*target) {
             ASSERT_EQ(::symlink(target, path.c_str()), 0);
+        }
         answer = QString::fromStdString(path);
         view->chooseFavoriteFolder();
     }
