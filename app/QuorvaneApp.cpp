@@ -26,6 +26,9 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace qv {
 
 namespace {
@@ -187,6 +190,12 @@ void QuorvaneApp::showSettings() {
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
+}
+
+void endProcess(std::unique_ptr<QuorvaneApp> app, int status) {
+    app.reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void QuorvaneApp::resetFileData() {

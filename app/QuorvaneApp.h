@@ -97,4 +97,10 @@ private:
     QAction* checkForUpdates_ = nullptr;
 };
 
+// Ends the program once its event loop has returned: the application goes first (its
+// settings are written as it goes), then the process ends at once. What else would run on
+// the way out (Qt waiting for its thread pool, the destructors of statics) may wait on a
+// thread stuck in a file system that stopped answering, and the program would never end.
+[[noreturn]] void endProcess(std::unique_ptr<QuorvaneApp> app, int status);
+
 } // namespace qv
