@@ -147,13 +147,16 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
                                        [this] { model_->operations().dismissCoffeeMoment(); }, detail);
     banner_->setVisible(false);
     detailLayout->addWidget(banner_);
-    cleanupBar_ =
-        new CleanupListBar(&cleanupList,
-                           {.onMoveToTrash = [&operations] { operations.requestTrashOfCleanupList(); },
-                            .onRemoveDownload = [&operations] { operations.removeDownloadsOfCleanupList(); },
-                            .onMoveTo = [&operations] { operations.requestMoveOfCleanupList(); },
-                            .onCopyTo = [&operations] { operations.copyCleanupList(); }},
-                           detail);
+    cleanupBar_ = new CleanupListBar(
+        &cleanupList,
+        {.onMoveToTrash = [&operations] { operations.requestTrashOfCleanupList(); },
+         .onRemoveDownload = model_->canRemoveDownloads() ? std::function<void()>([&operations] {
+             operations.removeDownloadsOfCleanupList();
+         })
+                                                          : std::function<void()>(),
+         .onMoveTo = [&operations] { operations.requestMoveOfCleanupList(); },
+         .onCopyTo = [&operations] { operations.copyCleanupList(); }},
+        detail);
     detailLayout->addWidget(cleanupBar_);
 
     split->addWidget(sidebarView_);

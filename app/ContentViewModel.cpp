@@ -1,5 +1,7 @@
 #include "app/ContentViewModel.h"
 
+#include "platform/FileOperations.h"
+
 #include "app/SupportLinks.h"
 
 #include "filelist/FileListViewModel.h"
@@ -13,6 +15,7 @@
 #include "platform/qt/FileRevealer.h"
 #include "shell/SettingsControls.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 #include <dirent.h>
@@ -183,6 +186,10 @@ ShortcutContext ContentViewModel::shortcutContext() const {
             .canClearCleanupList = !cleanupList_.items().empty()};
 }
 
+bool ContentViewModel::canRemoveDownloads() const {
+    return environment_.fileOperations && environment_.fileOperations->supportsEviction();
+}
+
 void ContentViewModel::showDriveGallery() {
     sidebar_.setSelectedSourceID(std::nullopt);
 }
@@ -297,7 +304,8 @@ void ContentViewModel::addFavoriteFolder() {
     if (!environment_.chooseFolder)
         return;
     const ChosenFolder chosen = environment_.chooseFolder(
-        {QStringLiteral("Add"), QStringLiteral("Choose a folder to add to Favorite Folders")});
+        {QCoreApplication::translate("ContentView", "Add"),
+         QCoreApplication::translate("ContentView", "Choose a folder to add to Favorite Folders")});
     switch (chosen.outcome) {
     case ChosenFolder::Outcome::chosen:
         sidebar_.addFavorite(chosen.path);

@@ -2,6 +2,7 @@
 
 #include "filelist/Divider.h"
 
+#include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 
 #include <QAbstractTableModel>
@@ -41,12 +42,12 @@ public:
         const FileNode& node = *items_[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 0 ? displayText(node.name())
+            return index.column() == 0 ? withVisibleBidiControls(displayText(node.name()))
                                        : (sizeLabel_ ? sizeLabel_(node) : QString());
         case Qt::DecorationRole:
             return index.column() == 0 ? QVariant(node.isDirectory() ? folderIcon_ : fileIcon_) : QVariant();
         case Qt::ToolTipRole:
-            return plainToolTip(displayText(node.url()));
+            return plainToolTip(withVisibleBidiControls(displayText(node.url())));
         case Qt::TextAlignmentRole:
             return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         case Qt::ForegroundRole:

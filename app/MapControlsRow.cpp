@@ -7,6 +7,7 @@
 #include "model/SettingsStore.h"
 #include "shell/SettingsControls.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +21,8 @@ namespace qv {
 
 MapControlsRow::MapControlsRow(ContentViewModel* model, QWidget* parent)
     : QWidget(parent), model_(model), threshold_(new QSlider(Qt::Horizontal, this)),
-      thresholdText_(new QLabel(this)), freeSpace_(new QPushButton(QStringLiteral("Show Free Space"), this)) {
+      thresholdText_(new QLabel(this)),
+      freeSpace_(new QPushButton(QCoreApplication::translate("ContentView", "Show Free Space"), this)) {
     setFixedHeight(36);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);

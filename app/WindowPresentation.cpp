@@ -1,5 +1,6 @@
 #include "app/WindowPresentation.h"
 
+#include "filelist/PlainTextLabels.h"
 #include "map/SizeText.h"
 #include "model/SidebarViewModel.h"
 #include "panels/BiggestFilesViewModel.h"
@@ -61,8 +62,8 @@ QString windowTitle(const SidebarViewModel& sidebar) {
         return plain;
     if (!source->lastScanAllocatedSize)
         return source->displayName;
-    return source->displayName + QStringLiteral(" (") + byteCountText(*source->lastScanAllocatedSize) +
-           QStringLiteral(")");
+    return isolatedText(source->displayName) + QStringLiteral(" (") +
+           byteCountText(*source->lastScanAllocatedSize) + QStringLiteral(")");
 }
 
 FileNodePtr resolveSelectedNode(Panel panel, std::optional<int64_t> selectedNodeID,

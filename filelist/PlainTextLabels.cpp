@@ -33,6 +33,54 @@ std::vector<std::pair<int, int>> wrapLines(const QString& text, const QFont& fon
 
 } // namespace
 
+bool isBidiControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+namespace {
+
+bool needsIsolation(const QString& text) {
+    for (const QChar c : text) {
+        if (isBidiControl(c))
+            return true;
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirR || direction == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString isolatedText(const QString& text) {
+    if (!needsIsolation(text))
+        return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString isolatedPath(const QString& path) {
+    if (!needsIsolation(path))
+        return path;
+    QStringList parts = path.split(u'/');
+    for (QString& part : parts)
+        part = isolatedText(part);
+    return parts.join(u'/');
+}
+
+QString withVisibleBidiControls(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (isBidiControl(c))
+            shown += QStringLiteral("\u27E8U+%1\u27E9").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 int wrappedLineCount(const QString& text, const QFont& font, int width) {
     return int(wrapLines(text, font, width).size());
 }

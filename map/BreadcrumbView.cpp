@@ -3,6 +3,7 @@
 #include "map/QuorvaViewModel.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -229,13 +230,13 @@ BreadcrumbView::BreadcrumbView(QuorvaViewModel* viewModel, std::function<void()>
     buttons->setSpacing(0);
     homeButton_ = new GlyphButton(Glyph::house, this);
     homeButton_->setObjectName(QStringLiteral("homeButton"));
-    homeButton_->setToolTip(QStringLiteral("Home — all drives"));
+    homeButton_->setToolTip(QCoreApplication::translate("BreadcrumbView", "Home — all drives"));
     backButton_ = new GlyphButton(Glyph::chevronBackward, this);
     backButton_->setObjectName(QStringLiteral("backButton"));
-    backButton_->setToolTip(QStringLiteral("Go Back"));
+    backButton_->setToolTip(QCoreApplication::translate("BreadcrumbView", "Go Back"));
     forwardButton_ = new GlyphButton(Glyph::chevronForward, this);
     forwardButton_->setObjectName(QStringLiteral("forwardButton"));
-    forwardButton_->setToolTip(QStringLiteral("Go Forward"));
+    forwardButton_->setToolTip(QCoreApplication::translate("BreadcrumbView", "Go Forward"));
     for (QAbstractButton* b : {homeButton_, backButton_, forwardButton_}) {
         b->setAccessibleName(b->toolTip());
         buttons->addWidget(b, 0, Qt::AlignVCenter);

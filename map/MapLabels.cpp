@@ -2,6 +2,7 @@
 
 #include "map/SizeText.h"
 
+#include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -63,13 +64,13 @@ SegmentLabel segmentLabel(const MapSegment& segment) {
         return byteCountText(*segment.aggregateSize);
     };
     if (segment.isHiddenAggregate)
-        return {QStringLiteral("Hidden items"), aggregateSize(), true};
+        return {QCoreApplication::translate("QuorvaView", "Hidden items"), aggregateSize(), true};
     if (segment.isGroupedSmallerObjects)
-        return {QStringLiteral("Smaller objects"), aggregateSize(), true};
+        return {QCoreApplication::translate("QuorvaView", "Smaller objects"), aggregateSize(), true};
     if (segment.isInaccessibleSpace)
-        return {QStringLiteral("Inaccessible Space"), std::nullopt, true};
+        return {QCoreApplication::translate("QuorvaView", "Inaccessible Space"), std::nullopt, true};
     if (segment.isFreeSpace)
-        return {QStringLiteral("Free Space"), std::nullopt, true};
+        return {QCoreApplication::translate("QuorvaView", "Free Space"), std::nullopt, true};
     if (!segment.node)
         return {};
     return {displayNameText(segment.node->name()), byteCountText(segment.node->allocatedSize()), false};

@@ -26,6 +26,7 @@ public:
     FileOperationResult evictItem(const std::string&) override {
         return FileOperationResult::failure("Removing downloads is not supported on this system.");
     }
+    bool supportsEviction() const override { return false; }
 
 private:
     Trash trash_ = Trash::forCurrentUser();

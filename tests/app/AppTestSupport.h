@@ -42,6 +42,8 @@ public:
         return record("copy", path, destination);
     }
     FileOperationResult evictItem(const std::string& path) override { return record("evict", path, {}); }
+    bool supportsEviction() const override { return canEvict; }
+    bool canEvict = true;
 
     std::vector<Call> calls;
     std::set<std::string> failing;

@@ -12,6 +12,7 @@
 #include "app/ReclaimedSpaceBanner.h"
 #include "app/ScanProgressView.h"
 #include "app/ScanQuoteView.h"
+#include "filelist/FileListTestAccess.h"
 #include "filelist/FileListView.h"
 #include "map/MapSegment.h"
 #include "map/QuorvaView.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -187,6 +189,24 @@ TEST_F(ContentViewTest, NamesAreShownAsTheyAreNeverAsMarkup) {
     EXPECT_TRUE(tip.contains(QStringLiteral("&lt;img src=x&gt;.txt"))) << tip.toStdString();
     for (QLabel* label : sheet->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+// A name that disguises itself with a right-to-left override ("report<RLO>txt.exe" draws
+// as "reportexe.txt") shows its control as a mark in the Trash confirmation.
+TEST_F(ContentViewTest, TheTrashConfirmationShowsDirectionalControlsAsMarks) {
+    writeFile(QStringLiteral("Fixture/report\u202Etxt.exe"), 10);
+    openWindow();
+    showFavourite();
+    const FileNodePtr disguised = child("report\xE2\x80\xAEtxt.exe");
+    ASSERT_TRUE(disguised);
+    window->model().operations().requestTrash(disguised);
+    auto* sheet = qobject_cast<DeletionConfirmationView*>(window->sheet());
+    ASSERT_TRUE(sheet);
+    QAbstractItemModel* rows = sheet->itemList()->model();
+    EXPECT_EQ(rows->data(rows->index(0, 0)).toString(), QStringLiteral("report\u27E8U+202E\u27E9txt.exe"));
+    EXPECT_TRUE(rows->data(rows->index(0, 0), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("report\u27E8U+202E\u27E9txt.exe")));
 }
 
 TEST_F(ContentViewTest, AnAlertOfThousandsOfFailuresKeepsThemInAScrollingBox) {
@@ -374,6 +394,31 @@ TEST_F(ContentViewTest, AltArrowsWalkTheHistoryEscapeClosesAMapCardAndF9TogglesT
     EXPECT_TRUE(window->isSidebarShown());
     EXPECT_TRUE(sidebar->isChecked());
     EXPECT_EQ(list->width(), width);
+}
+
+// On a system that keeps nothing in the cloud, Remove Download could never be enabled:
+// neither the cleanup bar nor a row's menu offers it.
+TEST_F(ContentViewTest, WithoutCloudStorageRemoveDownloadIsNotOffered) {
+    for (const bool canEvict : {true, false}) {
+        files.canEvict = canEvict;
+        openWindow();
+        showFavourite();
+        auto* button = window->cleanupBar()->findChild<QPushButton*>(QStringLiteral("removeDownload"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(!button->isHidden(), canEvict);
+        const FileNodePtr downloaded = child("a.bin");
+        downloaded->setCloudStatus(CloudStatus::cloudDownloaded);
+        FileListInspector rows(*window->lowerPane()->fileListView());
+        QMenu rowMenu;
+        rows.fillRowMenu(rowMenu, rows.rowOf("a.bin"));
+        bool offered = false;
+        for (QAction* action : rowMenu.actions())
+            offered = offered || action->text() == QStringLiteral("Remove Download");
+        EXPECT_EQ(offered, canEvict);
+        window.reset();
+        map.setRootNode({});
+        sidebar->setSelectedSourceID(std::nullopt);
+    }
 }
 
 TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {

@@ -69,7 +69,7 @@ TEST_F(FileListViewTest, ShowsRowsSortedBySizeWithTheHiddenSummary) {
     EXPECT_TRUE(inspector->summaryShown());
     EXPECT_FALSE(inspector->summaryRowShown(false));
     EXPECT_TRUE(inspector->summaryRowShown(true));
-    EXPECT_EQ(inspector->summaryText(true), "Hidden items (1 items)");
+    EXPECT_EQ(inspector->summaryText(true), "Hidden items (1 item)");
     QHeaderView* header = inspector->table()->horizontalHeader();
     EXPECT_EQ(header->sortIndicatorSection(), FileListTableModel::sizeColumn);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -274,9 +274,9 @@ TEST_F(FileListViewTest, RowMenuQuickLookSelectsAndGetInfoOpensTheSheet) {
     QAction* info = nullptr;
     QAction* drill = nullptr;
     for (QAction* action : menu.actions()) {
-        if (action->text() == "Quick Look")
+        if (action->text() == "Preview")
             quickLook = action;
-        if (action->text() == "Get Info")
+        if (action->text() == "Properties")
             info = action;
         if (action->text() == "Drill Into Folder")
             drill = action;

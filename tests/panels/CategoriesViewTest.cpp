@@ -102,7 +102,8 @@ TEST(CategoriesView, ACategoryListsItsLargestFilesAndAFooterForTheRest) {
               QStringLiteral("\u2026and 5 more \u2014 largest 25 shown"));
     const QModelIndex pictures = f.categoryRow(FileCategory::photos);
     EXPECT_EQ(model->rowCount(pictures), 20) << "all listed: no footer";
-    EXPECT_EQ(CategoriesTreeModel::fileCountText(1), QStringLiteral("1 files"));
+    EXPECT_EQ(CategoriesTreeModel::fileCountText(1), QStringLiteral("1 file"));
+    EXPECT_EQ(CategoriesTreeModel::fileCountText(2), QStringLiteral("2 files"));
     EXPECT_EQ(CategoriesTreeModel::fileCountText(1234), QLocale().toString(1234) + QStringLiteral(" files"));
 }
 
