@@ -57,6 +57,33 @@ QString displayNameText(std::string_view rawName) {
     return QString::fromUtf8(rawName.data(), qsizetype(rawName.size()));
 }
 
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor treemapLabelColor(const QColor& lightest, const QColor& darkest) {
+    constexpr double kReadable = 4.5;
+    const QColor white(Qt::white);
+    const double onWhite = std::min(contrastRatio(white, lightest), contrastRatio(white, darkest));
+    if (onWhite >= kReadable)
+        return white;
+    const double onDark =
+        std::min(contrastRatio(kDarkTreemapLabel, lightest), contrastRatio(kDarkTreemapLabel, darkest));
+    return onDark > onWhite ? kDarkTreemapLabel : white;
+}
+
 SegmentLabel segmentLabel(const MapSegment& segment) {
     auto aggregateSize = [&]() -> std::optional<QString> {
         if (!segment.aggregateSize)
