@@ -128,7 +128,7 @@ double contrastRatio(const QColor& a, const QColor& b);
 // where it reads (4.5:1 against the whole fill); otherwise the colour that reads better
 // against the fill's worst part. The light hues (yellow, lime, light green) get the dark
 // text.
-inline const QColor kDarkTreemapLabel{0x1d, 0x1d, 0x1f};
+inline const QColor kDarkTreemapLabel{0x0b, 0x0b, 0x0c};
 QColor treemapLabelColor(const QColor& lightest, const QColor& darkest);
 
 // The checkmark badge of a segment on the cleanup list: centred at the segment's middle,
