@@ -3,6 +3,7 @@
 #include "app/CleanupListBar.h"
 #include "app/CleanupTexts.h"
 #include "app/DeletionConfirmationView.h"
+#include "app/FocusOrder.h"
 #include "app/LowerPane.h"
 #include "app/MapControlsRow.h"
 #include "app/MouseButtonMonitor.h"
@@ -280,6 +281,7 @@ QWidget* ContentView::buildMapArea() {
 
 void ContentView::buildToolbar() {
     QToolBar* toolbar = addToolBar(tr("Toolbar"));
+    toolbar_ = toolbar;
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -315,6 +317,10 @@ void ContentView::buildToolbar() {
     settingsAction_->setObjectName(QStringLiteral("settings"));
     settingsAction_->setToolTip(plainToolTip(tr("Quorvane Settings (Ctrl+,)")));
     connect(settingsAction_, &QAction::triggered, this, &ContentView::settingsRequested);
+    // The toolbar's buttons are Tab stops like the rest of the window.
+    for (QAction* action : {homeAction_, rescanAction_, settingsAction_})
+        if (QWidget* button = toolbar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
 
     QuorvaViewModel& map = model_->map();
     auto syncMode = [this] {
@@ -367,6 +373,16 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event) {
         mapSplitter_->setSizes({std::max(0, total - lower), lower});
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    // A sheet or an alert is a window of its own and walks its own widgets.
+    const std::vector<QWidget*> order = focusOrder({toolbar_, centralWidget()});
+    QWidget* target = focusNeighbour(order, focusWidget(), next);
+    if (!target)
+        return QMainWindow::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool ContentView::isSidebarShown() const {

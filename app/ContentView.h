@@ -11,6 +11,7 @@ class QAction;
 class QDialog;
 class QSplitter;
 class QStackedWidget;
+class QToolBar;
 
 namespace qv {
 
@@ -77,6 +78,10 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the window in the order its parts are laid out: the toolbar,
+    // the sidebar, then the detail area from the breadcrumb, the controls row and the map
+    // down to the list and the cleanup bar.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildToolbar();
@@ -108,6 +113,7 @@ private:
     QAction* rescanAction_ = nullptr;
     QAction* settingsAction_ = nullptr;
     QAction* sidebarAction_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
     QSplitter* columns_ = nullptr;
     int sidebarWidth_ = 240;
     SegmentedControl* viewPicker_ = nullptr;

@@ -18,6 +18,15 @@ namespace qv {
 
 namespace {
 
+// The keyboard focus on a bezel-less button: a thin ring in the selection colour.
+void paintFocusRing(QPainter& p, const QRect& rect, const QPalette& palette) {
+    p.save();
+    p.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
+    p.restore();
+}
+
 constexpr int kBarHeight = 32;
 constexpr int kButtonSize = 28;
 
@@ -60,9 +69,8 @@ class GlyphButton : public QAbstractButton {
 public:
     GlyphButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
         setFixedSize(kButtonSize, kButtonSize);
-        // Like the bar's crumbs, these are pointer targets; keyboard users have the
-        // window's navigation commands.
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab like the crumbs; Space presses it.
+        setFocusPolicy(Qt::TabFocus);
     }
 
     QSize sizeHint() const override { return {kButtonSize, kButtonSize}; }
@@ -82,6 +90,8 @@ protected:
         QPen pen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
+        if (hasFocus())
+            paintFocusRing(p, rect(), palette());
         p.translate(width() / 2.0, height() / 2.0);
         p.drawPath(glyphPath(glyph_));
     }
@@ -140,6 +150,15 @@ protected:
 
 namespace breadcrumb_detail {
 
+// The keyboard focus on a bezel-less button: a thin ring in the selection colour.
+void paintFocusRing(QPainter& p, const QRect& rect, const QPalette& palette) {
+    p.save();
+    p.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
+    p.restore();
+}
+
 // One crumb: a bezel-less, one-line text button holding the node it focuses. Its text
 // colour is a palette role (the text colour for the focused crumb, the accent for the
 // others) looked up when it paints, so a switch between light and dark, or of the
@@ -148,7 +167,7 @@ class CrumbButton : public QAbstractButton {
 public:
     explicit CrumbButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("crumb"));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -180,6 +199,10 @@ protected:
             color.setAlphaF(0.6f);
         p.setPen(color);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (hasFocus()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintFocusRing(p, rect(), palette());
+        }
     }
 
 private:

@@ -36,6 +36,8 @@ QuorvaView::QuorvaView(QuorvaViewModel* viewModel, CleanupListStore* cleanupList
     // Everything the view shows is painted by it, background included.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // Tab stops here on its way from the controls to the list; the ring shows it.
+    setFocusPolicy(Qt::TabFocus);
     setMinimumSize(1, 1);
 
     layoutTrigger_ = MapLayoutTrigger(currentInputs());
@@ -194,6 +196,23 @@ void QuorvaView::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), baseLayer_.image(frame, devicePixelRatioF()));
     MapRenderer::paintOverlay(painter, frame);
     paintedOverlay_ = MapRenderer::overlayRegion(frame);
+    if (hasFocus()) {
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+}
+
+void QuorvaView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void QuorvaView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void QuorvaView::resizeEvent(QResizeEvent* event) {

@@ -14,12 +14,15 @@
 #include "app/ScanQuoteView.h"
 #include "filelist/FileListTestAccess.h"
 #include "filelist/FileListView.h"
+#include "map/BreadcrumbView.h"
 #include "map/MapSegment.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "platform/qt/FileRevealer.h"
+#include "shell/GalleryCards.h"
+#include "shell/SidebarView.h"
 #include "support/EventLoopWait.h"
 
 #include <QAbstractItemModel>
@@ -34,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -419,6 +423,98 @@ TEST_F(ContentViewTest, WithoutCloudStorageRemoveDownloadIsNotOffered) {
         map.setRootNode({});
         sidebar->setSelectedSourceID(std::nullopt);
     }
+}
+
+// Tab walks the window as it is laid out: toolbar, sidebar, breadcrumb, controls row, map,
+// list and preview, cleanup bar; then round again. Crumbs made after the window was built
+// (the focus moved) are reached where they stand, not at the end.
+TEST_F(ContentViewTest, TabWalksTheWindowInTheOrderItIsLaidOut) {
+    openWindow();
+    showFavourite();
+    window->model().map().focus(child("sub"));
+    list.add(child("a.bin"));
+    QCoreApplication::processEvents();
+    enum Area { toolbar, sidebar, breadcrumb, controls, mapArea, lowerPane, cleanupBar, elsewhere };
+    const char* names[] = {"toolbar", "sidebar",    "breadcrumb",  "controls",
+                           "map",     "lower pane", "cleanup bar", "?"};
+    auto areaOf = [&](QWidget* w) {
+        const auto within = [w](QWidget* area) { return area && (area == w || area->isAncestorOf(w)); };
+        if (within(window->findChild<QToolBar*>()))
+            return toolbar;
+        if (within(window->findChild<SidebarView*>()))
+            return sidebar;
+        if (within(window->findChild<BreadcrumbView*>()))
+            return breadcrumb;
+        if (within(window->findChild<MapControlsRow*>()))
+            return controls;
+        if (within(window->mapView()))
+            return mapArea;
+        if (within(window->lowerPane()))
+            return lowerPane;
+        if (within(window->cleanupBar()))
+            return cleanupBar;
+        return elsewhere;
+    };
+    QWidget* start = window->findChild<QToolBar*>()->widgetForAction(window->homeAction());
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    std::vector<Area> visited{toolbar};
+    std::string path = "toolbar";
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (now == start)
+            break;
+        const Area area = areaOf(now);
+        path += std::string(" > ") + names[area];
+        EXPECT_NE(area, elsewhere) << now->metaObject()->className();
+        EXPECT_GE(area, visited.back()) << path;
+        visited.push_back(area);
+    }
+    for (const Area expected : {toolbar, sidebar, breadcrumb, controls, mapArea, lowerPane, cleanupBar})
+        EXPECT_NE(std::find(visited.begin(), visited.end(), expected), visited.end())
+            << names[expected] << " is never reached: " << path;
+    EXPECT_EQ(QApplication::focusWidget(), start) << "round again after the last: " << path;
+}
+
+// In the gallery the drive cards come before the favourite chips, also a card for a volume
+// mounted after the chips were made.
+TEST_F(ContentViewTest, TheGallerysDriveCardsComeBeforeItsFavouriteChips) {
+    std::vector<MountedVolume> mounted;
+    SidebarViewModel::Environment environment =
+        test::isolatedSidebarEnvironment(temp.filePath(QStringLiteral("own")));
+    environment.listVolumes = [&mounted] { return mounted; };
+    sidebar = std::make_unique<SidebarViewModel>(std::move(environment));
+    sidebar->addFavorite(fixture);
+    openWindow();
+    MountedVolume stick;
+    stick.mountPoint = "/media/u/STICK";
+    stick.name = "STICK";
+    stick.location = VolumeLocation::external;
+    mounted.push_back(stick);
+    sidebar->refreshVolumes();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->detailStack()->currentWidget(), window->driveGallery());
+    QWidget* first = window->driveGallery()->findChild<VolumeCard*>();
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    int cards = 1;
+    bool chipSeen = false;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!window->driveGallery()->isAncestorOf(now))
+            break;
+        if (qobject_cast<FavoriteChip*>(now))
+            chipSeen = true;
+        if (qobject_cast<VolumeCard*>(now)) {
+            EXPECT_FALSE(chipSeen) << "a drive card after a favourite chip";
+            ++cards;
+        }
+    }
+    EXPECT_EQ(cards, 2) << "This Computer and the stick";
+    EXPECT_TRUE(chipSeen);
 }
 
 TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {
