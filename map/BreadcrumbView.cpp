@@ -150,15 +150,6 @@ protected:
 
 namespace breadcrumb_detail {
 
-// The keyboard focus on a bezel-less button: a thin ring in the selection colour.
-void paintFocusRing(QPainter& p, const QRect& rect, const QPalette& palette) {
-    p.save();
-    p.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
-    p.restore();
-}
-
 // One crumb: a bezel-less, one-line text button holding the node it focuses. Its text
 // colour is a palette role (the text colour for the focused crumb, the accent for the
 // others) looked up when it paints, so a switch between light and dark, or of the
