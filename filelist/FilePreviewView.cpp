@@ -71,9 +71,8 @@ FilePreviewView::FilePreviewView(QWidget* parent)
     placeholderFacts_ = new QLabel(placeholder_);
     placeholderFacts_->setTextFormat(Qt::PlainText);
     placeholderFacts_->setAlignment(Qt::AlignCenter);
-    QPalette faded = placeholderFacts_->palette();
-    faded.setColor(QPalette::WindowText, secondaryTextColor(faded, QPalette::WindowText));
-    placeholderFacts_->setPalette(faded);
+    // A role, not a colour of its own: it follows a switch between light and dark.
+    placeholderFacts_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(placeholderFacts_);
     column->addStretch(1);
     pages_->addWidget(placeholder_);

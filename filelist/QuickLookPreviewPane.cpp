@@ -48,9 +48,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
-    QPalette faded = label->palette();
-    faded.setColor(QPalette::WindowText, secondaryTextColor(faded, QPalette::WindowText));
-    label->setPalette(faded);
+    // A role, not a colour of its own: it follows a switch between light and dark.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
