@@ -1,7 +1,7 @@
 #include "filelist/FileListTable.h"
 
 #include "filelist/FileListTableModel.h"
-#include "filelist/FileRowContextMenu.h"
+#include "platform/qt/DesktopKeys.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

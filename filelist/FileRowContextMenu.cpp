@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QMenu>
 
 namespace qv {
@@ -46,13 +45,6 @@ FileRowContextMenu FileRowContextMenu::forRow(const FileNodePtr& node, Action on
         .settings = settings,
         .revealer = revealer,
     };
-}
-
-bool isContextMenuKey(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    if (event.key() == Qt::Key_Menu)
-        return modifiers == Qt::NoModifier;
-    return event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
 }
 
 void FileRowContextMenu::fill(QMenu& menu) const {

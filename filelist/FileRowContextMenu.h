@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QKeyEvent;
 class QMenu;
 
 namespace qv {
@@ -52,9 +51,5 @@ struct FileRowContextMenu {
     // do is decided when they are chosen (the cleanup toggle reads the list again then).
     void fill(QMenu& menu) const;
 };
-
-// The keys that open a row's menu from the keyboard on this desktop: the Menu key and
-// Shift+F10. A list answers them for its current row.
-bool isContextMenuKey(const QKeyEvent& event);
 
 } // namespace qv

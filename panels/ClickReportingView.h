@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filelist/CleanupRules.h"
-#include "filelist/FileRowContextMenu.h"
+#include "platform/qt/DesktopKeys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -520,6 +520,8 @@ void SystemJunkView::chooseSortColumn(JunkSortKey key) {
     treeModel_->setSortOrder(order);
     for (SortHeaderButton* button : sortButtons_)
         button->setSort(order);
+    // A new order is read from its start.
+    tree_->scrollToTop();
 }
 
 void SystemJunkView::handleClick(const QModelIndex& index, QPoint position, ClickModifiers modifiers) {

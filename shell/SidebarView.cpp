@@ -2,6 +2,7 @@
 
 #include "map/Symbols.h"
 #include "model/SidebarViewModel.h"
+#include "platform/qt/DesktopKeys.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/ShellStyle.h"
 #include "shell/SidebarItemModel.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -46,6 +48,16 @@ protected:
             QTreeView::mouseReleaseEvent(event);
         else
             event->accept();
+    }
+    // The Menu key and Shift+F10 open the current row's menu, as a right click on it does.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!isContextMenuKey(*event)) {
+            QTreeView::keyPressEvent(event);
+            return;
+        }
+        if (currentIndex().isValid())
+            Q_EMIT customContextMenuRequested(visualRect(currentIndex()).center());
+        event->accept();
     }
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override {

@@ -5,8 +5,10 @@
 #include "shell/SidebarItemModel.h"
 #include "shell/SidebarView.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -251,6 +253,22 @@ TEST_F(SidebarViewTest, ARightClickOnARowNeitherSelectsNorScansIt) {
     EXPECT_EQ(highlighted(), thisMac);
     EXPECT_EQ(sources.model->selectedSourceID(), thisMac);
     EXPECT_EQ(list().currentIndex(), items().indexOf(thisMac)) << "the keyboard goes on from the chosen row";
+}
+
+TEST_F(SidebarViewTest, TheMenuKeyOpensTheCurrentFavouritesMenu) {
+    sources.make();
+    sources.model->addFavorite(sources.dir.path().toStdString());
+    makeView();
+    click(items().indexOf(favoriteId(0)));
+    list().setFocus();
+    QSignalSpy menu(&list(), &QWidget::customContextMenuRequested);
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QTest::keyClick(&list(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(list().indexAt(menu.at(0).at(0).toPoint()), items().indexOf(favoriteId(0)));
 }
 
 TEST_F(SidebarViewTest, AddingAFavoriteTakesOnlyFoldersWhoseBytesComeBack) {
