@@ -74,7 +74,7 @@ bool takesNoSpaceOfItsOwn(const FileNode& node) {
 
 QString allocatedSizeText(const FileNode& node) {
     if (takesNoSpaceOfItsOwn(node))
-        return QStringLiteral("no extra space");
+        return QCoreApplication::translate("SizeText", "no extra space");
     return byteCountText(node.allocatedSize());
 }
 
