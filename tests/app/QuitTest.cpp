@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -39,12 +42,31 @@ TEST(Quitting, TheProcessEndsWhileACapacityReadHangsInTheFileSystem) {
     char locale[] = "LC_ALL=C.UTF-8";
     const std::string home = "HOME=" + state;
     char* const environment[] = {platform, locale, const_cast<char*>(home.c_str()), nullptr};
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     pid_t probe = -1;
-    ASSERT_EQ(::posix_spawn(&probe, QV_QUIT_PROBE, nullptr, nullptr, argv, environment), 0);
+    const int spawned = ::posix_spawn(&probe, QV_QUIT_PROBE, &actions, nullptr, argv, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    ASSERT_EQ(spawned, 0);
 
-    ASSERT_TRUE(mount.waitForHeldRequest(10s)) << "the capacity read never reached the file system";
-    // The probe quits 400 ms after it started; then it has two seconds to be gone.
-    const auto deadline = std::chrono::steady_clock::now() + 2400ms;
+    ASSERT_TRUE(mount.waitForHeldRequest(20s)) << "the capacity read never reached the file system";
+    // The probe says when it quits; from then on it has two seconds to be gone.
+    std::string said;
+    pollfd readable{.fd = output[0], .events = POLLIN, .revents = 0};
+    while (said.find("quitting") == std::string::npos && ::poll(&readable, 1, 20000) == 1) {
+        char buffer[64];
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        said.append(buffer, size_t(n));
+    }
+    ::close(output[0]);
+    EXPECT_NE(said.find("quitting"), std::string::npos) << "the probe never quit";
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
     int status = 0;
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {

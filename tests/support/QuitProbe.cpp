@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -38,8 +39,12 @@ int main(int argc, char** argv) {
 
     auto app = std::make_unique<qv::QuorvaneApp>(std::move(environment));
     app->show();
-    // As the File menu's Quit does.
-    QTimer::singleShot(400, &application, [] { QApplication::closeAllWindows(); });
+    // As the File menu's Quit does; the test times the end of the process from this line.
+    QTimer::singleShot(400, &application, [] {
+        std::fputs("quitting\n", stdout);
+        std::fflush(stdout);
+        QApplication::closeAllWindows();
+    });
     const int status = application.exec();
     qv::endProcess(std::move(app), status);
 }
