@@ -136,7 +136,7 @@ void CleanupListBar::refresh() {
         total.value->setText(byteCountText(bytes));
     };
     show(toTrash_, totals_.trashableAllocatedSize);
-    show(toFree_, totals_.downloadedAllocatedSize);
+    show(toFree_, callbacks_.onRemoveDownload ? totals_.downloadedAllocatedSize : 0);
     show(toMove_, totals_.totalLogicalSize);
     // The Trash frees space on disk and a move carries data; the two measures differ for
     // nearly every file, so each total says which one it adds up.
@@ -148,6 +148,7 @@ void CleanupListBar::refresh() {
     copy_->setEnabled(totals_.totalLogicalSize >= 1);
     move_->setEnabled(totals_.totalLogicalSize >= 1);
     removeDownload_->setEnabled(totals_.downloadedAllocatedSize >= 1);
+    removeDownload_->setVisible(bool(callbacks_.onRemoveDownload));
     trash_->setEnabled(totals_.trashableCount > 0);
     clear_->setEnabled(listed);
 }

@@ -23,6 +23,7 @@ class CleanupListBar : public QFrame {
 public:
     struct Callbacks {
         std::function<void()> onMoveToTrash;
+        // Empty: the system keeps nothing in the cloud, and Remove Download is not shown.
         std::function<void()> onRemoveDownload;
         std::function<void()> onMoveTo;
         std::function<void()> onCopyTo;

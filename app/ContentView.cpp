@@ -4,6 +4,7 @@
 #include "app/CleanupTexts.h"
 #include "app/DeletionConfirmationView.h"
 #include "app/FileOperationProgressBar.h"
+#include "app/FocusOrder.h"
 #include "app/LowerPane.h"
 #include "app/MapControlsRow.h"
 #include "app/MouseButtonMonitor.h"
@@ -32,7 +33,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -40,11 +43,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qv {
 
 namespace {
 
 enum DetailPage { galleryPage, progressPage, mapPage, waitingPage };
+
+constexpr int kInitialLowerPaneHeight = 230;
 
 int pageOf(DetailBranch branch) {
     switch (branch) {
@@ -98,10 +105,15 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     model_ = std::make_unique<ContentViewModel>(sidebar, map, cleanupList, settings,
                                                 withDefaults(std::move(environment), this, ownRevealer_));
     setObjectName(QStringLiteral("mainWindow"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // Only the width is fixed here; the height is what the layout says the content needs
+    // (menu bar, toolbar, the detail area's smallest map and list, the cleanup bar), which is
+    // more than the design's floor of 560: a fixed 560 let the bottom of the window, the
+    // cleanup bar with it, fall outside.
+    setMinimumWidth(kMinimumWidth);
     resize(1100, 720);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
+    columns_ = split;
     split->setObjectName(QStringLiteral("columns"));
     split->setChildrenCollapsible(false);
     sidebarView_ = new SidebarView(
@@ -110,7 +122,8 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     auto* detail = new QWidget(split);
     detail->setObjectName(QStringLiteral("detail"));
-    detail->setMinimumSize(672, 540);
+    // Its height, like the window's, is what its content needs (more than the design's 540).
+    detail->setMinimumWidth(672);
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
@@ -141,13 +154,16 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     progressBar_ = new FileOperationProgressBar([this] { model_->operations().cancelBatch(); }, detail);
     progressBar_->setVisible(false);
     detailLayout->addWidget(progressBar_);
-    cleanupBar_ =
-        new CleanupListBar(&cleanupList,
-                           {.onMoveToTrash = [&operations] { operations.requestTrashOfCleanupList(); },
-                            .onRemoveDownload = [&operations] { operations.removeDownloadsOfCleanupList(); },
-                            .onMoveTo = [&operations] { operations.requestMoveOfCleanupList(); },
-                            .onCopyTo = [&operations] { operations.copyCleanupList(); }},
-                           detail);
+    cleanupBar_ = new CleanupListBar(
+        &cleanupList,
+        {.onMoveToTrash = [&operations] { operations.requestTrashOfCleanupList(); },
+         .onRemoveDownload = model_->canRemoveDownloads() ? std::function<void()>([&operations] {
+             operations.removeDownloadsOfCleanupList();
+         })
+                                                          : std::function<void()>(),
+         .onMoveTo = [&operations] { operations.requestMoveOfCleanupList(); },
+         .onCopyTo = [&operations] { operations.copyCleanupList(); }},
+        detail);
     detailLayout->addWidget(cleanupBar_);
 
     split->addWidget(sidebarView_);
@@ -159,6 +175,15 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     buildToolbar();
     bindShortcuts();
+
+    sidebarAction_ = new QAction(tr("Show Sidebar"), this);
+    sidebarAction_->setObjectName(QStringLiteral("showSidebar"));
+    sidebarAction_->setCheckable(true);
+    sidebarAction_->setChecked(true);
+    sidebarAction_->setShortcut(QKeySequence(Qt::Key_F9));
+    // The window owns the key even when the menu bar is hidden or not there.
+    addAction(sidebarAction_);
+    connect(sidebarAction_, &QAction::toggled, this, &ContentView::setSidebarShown);
     // Every Show in File Manager of the window goes through one revealer.
     mapView_->setRevealer(model_->revealer());
     lowerPane_->fileListView()->setRevealer(model_->revealer());
@@ -186,8 +211,8 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
     connect(model_.get(), &ContentViewModel::onboardingChanged, this, &ContentView::updateOnboarding);
     connect(model_.get(), &ContentViewModel::folderRefused, this,
             [this](const QString& name, const QString& message) {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("The folder can't be added"),
-                                name + u'\n' + message, QMessageBox::Ok, this);
+                QMessageBox box(QMessageBox::Warning, tr("The folder can't be added"), name + u'\n' + message,
+                                QMessageBox::Ok, this);
                 box.setTextFormat(Qt::PlainText);
                 box.exec();
             });
@@ -261,15 +286,25 @@ QWidget* ContentView::buildMapArea() {
     lowerPane_ = new LowerPane(model_.get(), mapSplitter_);
     mapSplitter_->addWidget(column);
     mapSplitter_->addWidget(lowerPane_);
-    // The map takes what the window grows by; the lower pane starts a little above its minimum.
+    // The lower pane starts a little above its minimum, and keeps its share of the height
+    // as the window grows or shrinks (a splitter would give it all to the map): the list
+    // gains rows as the map gains size. Moving the divider sets a new share.
     mapSplitter_->setStretchFactor(0, 1);
     mapSplitter_->setStretchFactor(1, 0);
-    mapSplitter_->setSizes({1000, 230});
+    mapSplitter_->setSizes({1000, kInitialLowerPaneHeight});
+    mapSplitter_->installEventFilter(this);
+    connect(mapSplitter_, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = mapSplitter_->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > 0)
+            lowerPaneShare_ = double(sizes.value(1)) / total;
+    });
     return mapSplitter_;
 }
 
 void ContentView::buildToolbar() {
-    QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar"));
+    QToolBar* toolbar = addToolBar(tr("Toolbar"));
+    toolbar_ = toolbar;
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -277,37 +312,38 @@ void ContentView::buildToolbar() {
     toolbar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    homeAction_ =
-        toolbar->addAction(themeIcon("go-home", QStyle::SP_DirHomeIcon, style()), QStringLiteral("Home"));
+    homeAction_ = toolbar->addAction(themeIcon("go-home", QStyle::SP_DirHomeIcon, style()), tr("Home"));
     homeAction_->setObjectName(QStringLiteral("home"));
-    homeAction_->setToolTip(plainToolTip(QStringLiteral("Back to the drive gallery")));
+    homeAction_->setToolTip(plainToolTip(tr("Back to the drive gallery")));
     connect(homeAction_, &QAction::triggered, this, [this] { model_->showDriveGallery(); });
 
     auto* leading = new QWidget(toolbar);
     leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(leading);
-    viewPicker_ =
-        new SegmentedControl({{QStringLiteral("Sunburst"), QStringLiteral("Sunburst view (Ctrl+1)")},
-                              {QStringLiteral("Treemap"), QStringLiteral("Treemap view (Ctrl+2)")}},
-                             toolbar);
+    viewPicker_ = new SegmentedControl({{tr("Sunburst"), tr("Sunburst view (Ctrl+1)"), Symbol::chartPie},
+                                        {tr("Treemap"), tr("Treemap view (Ctrl+2)"), Symbol::squareSplit}},
+                                       toolbar);
     viewPicker_->setObjectName(QStringLiteral("viewPicker"));
-    viewPicker_->setFixedWidth(200);
+    viewPicker_->setFixedWidth(230);
     toolbar->addWidget(viewPicker_);
     auto* trailing = new QWidget(toolbar);
     trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(trailing);
 
-    rescanAction_ = toolbar->addAction(themeIcon("view-refresh", QStyle::SP_BrowserReload, style()),
-                                       QStringLiteral("Rescan"));
+    rescanAction_ =
+        toolbar->addAction(themeIcon("view-refresh", QStyle::SP_BrowserReload, style()), tr("Rescan"));
     rescanAction_->setObjectName(QStringLiteral("rescan"));
-    rescanAction_->setToolTip(plainToolTip(QStringLiteral("Rescan the selected source (Ctrl+R)")));
+    rescanAction_->setToolTip(plainToolTip(tr("Rescan the selected source (Ctrl+R)")));
     connect(rescanAction_, &QAction::triggered, this, [this] { model_->rescanSelectedSource(); });
-    settingsAction_ =
-        toolbar->addAction(themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, style()),
-                           QStringLiteral("Settings"));
+    settingsAction_ = toolbar->addAction(
+        themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, style()), tr("Settings"));
     settingsAction_->setObjectName(QStringLiteral("settings"));
-    settingsAction_->setToolTip(plainToolTip(QStringLiteral("Quorvane Settings (Ctrl+,)")));
+    settingsAction_->setToolTip(plainToolTip(tr("Quorvane Settings (Ctrl+,)")));
     connect(settingsAction_, &QAction::triggered, this, &ContentView::settingsRequested);
+    // The toolbar's buttons are Tab stops like the rest of the window.
+    for (QAction* action : {homeAction_, rescanAction_, settingsAction_})
+        if (QWidget* button = toolbar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
 
     QuorvaViewModel& map = model_->map();
     auto syncMode = [this] {
@@ -323,6 +359,15 @@ void ContentView::buildToolbar() {
 }
 
 void ContentView::bindShortcuts() {
+    // Escape closes a card open over the map before anything else hears it; while none is
+    // open the key is left alone.
+    auto* closeCard = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    closeCard->setContext(Qt::WindowShortcut);
+    closeCard->setEnabled(false);
+    connect(closeCard, &QShortcut::activated, mapView_, &QuorvaView::closePanels);
+    connect(mapView_, &QuorvaView::panelShownChanged, closeCard,
+            [this, closeCard] { closeCard->setEnabled(mapView_->isPanelShown()); });
+
     for (const ShortcutRouter::Binding& binding : ShortcutRouter::bindings()) {
         auto* shortcut = new QShortcut(binding.keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -337,6 +382,52 @@ void ContentView::bindShortcuts() {
                 model_->perform(*action);
         });
     }
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mapSplitter_ && event->type() == QEvent::Resize) {
+        const int total = static_cast<QResizeEvent*>(event)->size().height() - mapSplitter_->handleWidth();
+        // At the first real size the pane starts a little above its minimum.
+        if (!lowerPaneShare_ && total >= mapSplitter_->minimumSizeHint().height())
+            lowerPaneShare_ = double(kInitialLowerPaneHeight) / total;
+        if (!lowerPaneShare_)
+            return QMainWindow::eventFilter(watched, event);
+        const int lower = std::max(lowerPane_->minimumHeight(), int(std::lround(*lowerPaneShare_ * total)));
+        mapSplitter_->setSizes({std::max(0, total - lower), lower});
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    // A sheet or an alert is a window of its own and walks its own widgets.
+    const std::vector<QWidget*> order = focusOrder({toolbar_, centralWidget()});
+    QWidget* target = focusNeighbour(order, focusWidget(), next);
+    if (!target)
+        return QMainWindow::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool ContentView::isSidebarShown() const {
+    return !sidebarView_->isHidden();
+}
+
+void ContentView::setSidebarShown(bool shown) {
+    if (shown != isSidebarShown()) {
+        if (!shown) {
+            sidebarWidth_ = sidebarView_->width();
+            // The list's keyboard focus would stay in a hidden widget.
+            if (sidebarView_->isAncestorOf(QApplication::focusWidget()))
+                detailStack_->setFocus();
+            sidebarView_->hide();
+        } else {
+            sidebarView_->show();
+            const int total = columns_->width() - columns_->handleWidth();
+            columns_->setSizes({sidebarWidth_, std::max(0, total - sidebarWidth_)});
+        }
+    }
+    const QSignalBlocker blocker(sidebarAction_);
+    sidebarAction_->setChecked(shown);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -398,14 +489,14 @@ void ContentView::updateSheet() {
     case ActiveSheet::Kind::trash:
         dialog = new DeletionConfirmationView(
             {trashSheetTitle(sheet->nodes.size()), operations.trashSheetMessage(sheet->nodes),
-             QStringLiteral("Move to Trash"), sheet->nodes,
+             tr("Move to Trash"), sheet->nodes,
              [](const FileNode& node) { return trashSizeLabel(node); }, trashSizeHeading(),
              [](const FileNode& node) { return bothSizesText(node); }},
             [&operations] { operations.confirmTrash(); }, dismiss, this);
         break;
     case ActiveSheet::Kind::move:
         dialog = new DeletionConfirmationView(
-            {moveSheetTitle(sheet->nodes.size()), transferMessage(sheet->nodes), QStringLiteral("Move\u2026"),
+            {moveSheetTitle(sheet->nodes.size()), transferMessage(sheet->nodes), tr("Move\u2026"),
              sheet->nodes, [](const FileNode& node) { return moveSizeLabel(node); }, moveSizeHeading(),
              [](const FileNode& node) { return bothSizesText(node); }},
             [&operations] { operations.confirmMove(); }, dismiss, this);

@@ -11,6 +11,7 @@ class QAction;
 class QDialog;
 class QSplitter;
 class QStackedWidget;
+class QToolBar;
 
 namespace qv {
 
@@ -64,6 +65,12 @@ public:
     QAction* rescanAction() const { return rescanAction_; }
     QAction* settingsAction() const { return settingsAction_; }
     SegmentedControl* viewPicker() const { return viewPicker_; }
+    // "Show Sidebar" (F9), checked while the sidebar is shown; the View menu carries it.
+    QAction* sidebarAction() const { return sidebarAction_; }
+    bool isSidebarShown() const;
+    // Hides the sidebar (the split gives its room to the detail area) or shows it again at
+    // the width it had.
+    void setSidebarShown(bool shown);
 
     static constexpr int kMinimumWidth = 1030;
     static constexpr int kMinimumHeight = 560;
@@ -77,6 +84,11 @@ protected:
     // While a file operation runs, closing the window (and so quitting) first asks whether
     // to stop it; the window then closes once the item in the works is finished or put back.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the window in the order its parts are laid out: the toolbar,
+    // the sidebar, then the detail area from the breadcrumb, the controls row and the map
+    // down to the list and the cleanup bar.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildToolbar();
@@ -109,6 +121,10 @@ private:
     QAction* homeAction_ = nullptr;
     QAction* rescanAction_ = nullptr;
     QAction* settingsAction_ = nullptr;
+    QAction* sidebarAction_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QSplitter* columns_ = nullptr;
+    int sidebarWidth_ = 240;
     SegmentedControl* viewPicker_ = nullptr;
     QPointer<QDialog> sheet_;
     QString sheetID_;
@@ -118,6 +134,8 @@ private:
     QPointer<QDialog> stopQuestion_;
     bool shownOnce_ = false;
     bool closeAfterBatch_ = false;
+    // The lower pane's part of the map area's height; none until the area is first laid out.
+    std::optional<double> lowerPaneShare_;
 };
 
 } // namespace qv

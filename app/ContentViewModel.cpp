@@ -1,5 +1,7 @@
 #include "app/ContentViewModel.h"
 
+#include "platform/FileOperations.h"
+
 #include "app/SupportLinks.h"
 
 #include "filelist/FileListViewModel.h"
@@ -13,6 +15,7 @@
 #include "platform/qt/FileRevealer.h"
 #include "shell/SettingsControls.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 #include <dirent.h>
@@ -209,6 +212,10 @@ ShortcutContext ContentViewModel::shortcutContext() const {
             .canClearCleanupList = idle && !cleanupList_.items().empty()};
 }
 
+bool ContentViewModel::canRemoveDownloads() const {
+    return environment_.fileOperations && environment_.fileOperations->supportsEviction();
+}
+
 void ContentViewModel::showDriveGallery() {
     if (!operations_->isBatchRunning())
         sidebar_.setSelectedSourceID(std::nullopt);
@@ -225,7 +232,7 @@ void ContentViewModel::rescan(const QUuid& sourceID) {
 }
 
 void ContentViewModel::cancelScan() {
-    sidebar_.resetSelection();
+    coordinator_->cancelScan();
 }
 
 void ContentViewModel::scanStartupDisk() {
@@ -310,6 +317,12 @@ void ContentViewModel::perform(WindowAction action) {
     case WindowAction::goToScanRoot:
         goToScanRoot();
         return;
+    case WindowAction::goBack:
+        map_.goBack();
+        return;
+    case WindowAction::goForward:
+        map_.goForward();
+        return;
     case WindowAction::trashSelection:
         trashSelection();
         return;
@@ -326,7 +339,8 @@ void ContentViewModel::addFavoriteFolder() {
     if (!environment_.chooseFolder)
         return;
     const ChosenFolder chosen = environment_.chooseFolder(
-        {QStringLiteral("Add"), QStringLiteral("Choose a folder to add to Favorite Folders")});
+        {QCoreApplication::translate("ContentView", "Add"),
+         QCoreApplication::translate("ContentView", "Choose a folder to add to Favorite Folders")});
     switch (chosen.outcome) {
     case ChosenFolder::Outcome::chosen:
         sidebar_.addFavorite(chosen.path);

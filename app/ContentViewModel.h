@@ -73,6 +73,8 @@ public:
     SystemJunkViewModel& systemJunk() const { return *systemJunk_; }
     CleanupOperations& operations() const { return *operations_; }
     FileRevealer* revealer() const { return revealer_; }
+    // Whether the file layer can evict downloaded cloud items (Remove Download is offered).
+    bool canRemoveDownloads() const;
 
     // The window came on screen: shows the selected source and probes for file access.
     void start();

@@ -2,6 +2,7 @@
 
 #include "filelist/Divider.h"
 
+#include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 
 #include <QAbstractTableModel>
@@ -42,7 +43,7 @@ public:
         const FileNode& node = *items_[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 0 ? displayText(node.name())
+            return index.column() == 0 ? withVisibleBidiControls(displayText(node.name()))
                                        : (sizeLabel_ ? sizeLabel_(node) : QString());
         case Qt::DecorationRole:
             return index.column() == 0 ? QVariant(node.isDirectory() ? folderIcon_ : fileIcon_) : QVariant();
@@ -51,7 +52,7 @@ public:
                 const QString tip = sizeToolTip_ ? sizeToolTip_(node) : QString();
                 return tip.isEmpty() ? QVariant() : QVariant(plainToolTip(tip));
             }
-            return plainToolTip(displayText(node.url()));
+            return plainToolTip(withVisibleBidiControls(displayText(node.url())));
         case Qt::TextAlignmentRole:
             return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         case Qt::ForegroundRole:

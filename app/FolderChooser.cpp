@@ -15,7 +15,7 @@ ChosenFolder checkChosenFolder(const QString& answer) {
     ChosenFolder result;
     result.path = bytes.toStdString();
     struct stat st {};
-    if (bytes.startsWith('/') && ::lstat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (bytes.startsWith('/') && ::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         result.outcome = ChosenFolder::Outcome::chosen;
         return result;
     }

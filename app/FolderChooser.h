@@ -30,10 +30,10 @@ struct FolderRequest {
 
 using FolderChooser = std::function<ChosenFolder(const FolderRequest& request)>;
 
-// Turns a chooser's answer (text) back into the path's bytes and checks, without following
-// a link, that a folder stands there. A name whose bytes are not UTF-8 does not survive
-// the round trip through text; the check then finds nothing (or something else) at the
-// re-encoded path and refuses it rather than acting on another item.
+// Turns a chooser's answer (text) back into the path's bytes and checks that a folder, or a
+// link to one, stands there; the path keeps the link. A name whose bytes are not UTF-8 does
+// not survive the round trip through text; the check then finds nothing (or something else)
+// at the re-encoded path and refuses it rather than acting on another item.
 ChosenFolder checkChosenFolder(const QString& answer);
 
 // A modal folder dialog over `parent`, checked with checkChosenFolder.

@@ -1,5 +1,7 @@
 #include "app/HelpWindow.h"
 
+#include "filelist/WindowCloseKeys.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -74,7 +76,8 @@ void HelpWindowController::showHelp() {
 
     auto* frame = new HelpFrame;
     frame->setObjectName(QStringLiteral("helpWindow"));
-    frame->setWindowTitle(QStringLiteral("Quorvane Help"));
+    frame->setWindowTitle(tr("Quorvane Help"));
+    addCloseKeys(frame);
     browser_ = new QTextBrowser(frame);
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);

@@ -66,7 +66,11 @@ LowerPane::LowerPane(ContentViewModel* model, QWidget* parent)
     FileRowActions rowActions{
         .onAddFavorite = {},
         .onTrash = [&operations](const FileNodePtr& node) { operations.requestTrash(node); },
-        .onRemoveDownload = [&operations](const FileNodePtr& node) { operations.removeDownload(node); },
+        .onRemoveDownload = model_->canRemoveDownloads()
+                                ? FileRowActions::NodeAction([&operations](const FileNodePtr& node) {
+                                      operations.removeDownload(node);
+                                  })
+                                : FileRowActions::NodeAction(),
         .onMoveTo = [&operations](const FileNodePtr& node) { operations.requestMove(node); },
         .onCopyTo = [&operations](const FileNodePtr& node) { operations.copyItemToChosenFolder(node); },
     };

@@ -7,19 +7,22 @@
 #include "model/SettingsStore.h"
 #include "shell/SettingsControls.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
 
 MapControlsRow::MapControlsRow(ContentViewModel* model, QWidget* parent)
     : QWidget(parent), model_(model), threshold_(new QSlider(Qt::Horizontal, this)),
-      thresholdText_(new QLabel(this)), freeSpace_(new QPushButton(QStringLiteral("Show Free Space"), this)) {
+      thresholdText_(new QLabel(this)),
+      freeSpace_(new QPushButton(QCoreApplication::translate("ContentView", "Show Free Space"), this)) {
     setFixedHeight(36);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
@@ -57,10 +60,11 @@ MapControlsRow::MapControlsRow(ContentViewModel* model, QWidget* parent)
 
     std::vector<SegmentedControl::Segment> panels;
     for (Panel panel : kAllPanels)
-        panels.push_back({panelLabel(panel), {}});
+        panels.push_back({panelLabel(panel), {}, panelSymbol(panel)});
     panelPicker_ = new SegmentedControl(panels, this);
     panelPicker_->setObjectName(QStringLiteral("panelPicker"));
-    panelPicker_->setFixedWidth(330);
+    // The design's 330 points, or what the titles with their symbols need.
+    panelPicker_->setFixedWidth(std::max(330, panelPicker_->sizeHint().width()));
 
     auto* right = new QWidget(this);
     layout->addWidget(left, 1);

@@ -4,6 +4,7 @@
 #include "app/ContentView.h"
 #include "app/HelpWindow.h"
 #include "app/SupportLinks.h"
+#include "filelist/WindowCloseKeys.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
 #include "model/FavoritesStore.h"
@@ -24,6 +25,9 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace qv {
 
@@ -102,51 +106,56 @@ void QuorvaneApp::applyAppearance() {
 void QuorvaneApp::buildMenus() {
     QMenuBar* bar = mainWindow_->menuBar();
 
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    QAction* settings = file->addAction(QStringLiteral("Settings\u2026"));
+    QMenu* file = bar->addMenu(tr("&File"));
+    QAction* settings = file->addAction(tr("Settings\u2026"));
     settings->setObjectName(QStringLiteral("settingsMenuItem"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
     connect(settings, &QAction::triggered, this, &QuorvaneApp::showSettings);
     file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("Quit Quorvane"));
+    QAction* quit = file->addAction(tr("Quit Quorvane"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
+    // The sidebar toggle, with the key the desktop's file managers use for it.
+    viewMenu_ = bar->addMenu(tr("&View"));
+    viewMenu_->addAction(mainWindow_->sidebarAction());
+
     // There is no application menu here, so the update check and the application's
     // information go to the Help menu.
-    helpMenu_ = bar->addMenu(QStringLiteral("&Help"));
-    QAction* help = helpMenu_->addAction(QStringLiteral("Quorvane Help"));
+    helpMenu_ = bar->addMenu(tr("&Help"));
+    QAction* help = helpMenu_->addAction(tr("Quorvane Help"));
     help->setObjectName(QStringLiteral("helpMenuItem"));
-    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+    // F1 is the desktop's help key; Ctrl+? stays beside it.
+    help->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Question)});
     connect(help, &QAction::triggered, this, [this] { help_->showHelp(); });
     helpMenu_->addSeparator();
-    QAction* website = helpMenu_->addAction(QStringLiteral("Visit ") + websiteDomain());
+    QAction* website = helpMenu_->addAction(tr("Visit %1").arg(websiteDomain()));
     website->setObjectName(QStringLiteral("websiteMenuItem"));
     connect(website, &QAction::triggered, this, [this] { openUrl(websiteUrl()); });
-    QAction* support = helpMenu_->addAction(QStringLiteral("Contact Support\u2026"));
+    QAction* support = helpMenu_->addAction(tr("Contact Support\u2026"));
     support->setObjectName(QStringLiteral("supportMenuItem"));
     connect(support, &QAction::triggered, this,
             [this] { openUrl(supportMailUrl(applicationVersion(), applicationBuild(), systemVersion())); });
     helpMenu_->addSeparator();
-    QAction* coffee = helpMenu_->addAction(QStringLiteral("Buy Me a Coffee\u2026"));
+    QAction* coffee = helpMenu_->addAction(tr("Buy Me a Coffee\u2026"));
     coffee->setObjectName(QStringLiteral("donationMenuItem"));
     connect(coffee, &QAction::triggered, this,
             [this] { openUrl(donationPageUrl(QStringLiteral("qv-help-menu"))); });
     helpMenu_->addSeparator();
 
-    checkForUpdates_ = helpMenu_->addAction(QStringLiteral("Check for Updates\u2026"));
+    checkForUpdates_ = helpMenu_->addAction(tr("Check for Updates\u2026"));
     checkForUpdates_->setObjectName(QStringLiteral("checkForUpdatesMenuItem"));
     checkForUpdates_->setEnabled(updater_->canCheckForUpdates());
     connect(updater_.get(), &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates_,
             [this] { checkForUpdates_->setEnabled(updater_->canCheckForUpdates()); });
     connect(checkForUpdates_, &QAction::triggered, this, [this] { updater_->updater().checkForUpdates(); });
-    QAction* about = helpMenu_->addAction(QStringLiteral("About Quorvane"));
+    QAction* about = helpMenu_->addAction(tr("About Quorvane"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quorvane"),
-                        QStringLiteral("Quorvane %1 (build %2)\nShows where the space on your disks goes.")
+        QMessageBox box(QMessageBox::NoIcon, tr("About Quorvane"),
+                        tr("Quorvane %1 (build %2)\nShows where the space on your disks goes.")
                             .arg(applicationVersion(), applicationBuild()),
                         QMessageBox::Ok, mainWindow_.get());
         box.setTextFormat(Qt::PlainText);
@@ -159,7 +168,8 @@ void QuorvaneApp::showSettings() {
     if (!settingsWindow_) {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setObjectName(QStringLiteral("settingsWindow"));
-        window->setWindowTitle(QStringLiteral("Quorvane Settings"));
+        window->setWindowTitle(tr("Quorvane Settings"));
+        addCloseKeys(window);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         // Closing the main window ends the program even while this one is open: there is
         // no way to open another main window.
@@ -180,6 +190,12 @@ void QuorvaneApp::showSettings() {
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
+}
+
+void endProcess(std::unique_ptr<QuorvaneApp> app, int status) {
+    app.reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void QuorvaneApp::resetFileData() {

@@ -66,6 +66,7 @@ public:
     // The menu items, for tests.
     QAction* checkForUpdatesAction() const { return checkForUpdates_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    QMenu* viewMenu() const { return viewMenu_; }
 
     // The settings window's reset, once the user confirmed it: default favourites, no
     // selection, no last scans, an empty cleanup list and an empty map. The window's scan
@@ -92,7 +93,14 @@ private:
     std::unique_ptr<ContentView> mainWindow_;
     QPointer<QWidget> settingsWindow_;
     QMenu* helpMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QAction* checkForUpdates_ = nullptr;
 };
+
+// Ends the program once its event loop has returned: the application goes first (its
+// settings are written as it goes), then the process ends at once. What else would run on
+// the way out (Qt waiting for its thread pool, the destructors of statics) may wait on a
+// thread stuck in a file system that stopped answering, and the program would never end.
+[[noreturn]] void endProcess(std::unique_ptr<QuorvaneApp> app, int status);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "app/CleanupTexts.h"
 #include "filelist/RowPresentation.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -60,7 +61,8 @@ ReclaimedSpaceBanner::ReclaimedSpaceBanner(std::function<void()> onBuyMeACoffee,
     text_->setTextFormat(Qt::PlainText);
     layout->addWidget(text_);
 
-    auto* coffee = new QPushButton(QStringLiteral("Buy Me a Coffee\u2026"), this);
+    auto* coffee =
+        new QPushButton(QCoreApplication::translate("ReclaimedSpaceBanner", "Buy Me a Coffee\u2026"), this);
     coffee->setObjectName(QStringLiteral("buyMeACoffee"));
     coffee->setAutoDefault(false);
     connect(coffee, &QPushButton::clicked, this, [this] {
@@ -74,7 +76,7 @@ ReclaimedSpaceBanner::ReclaimedSpaceBanner(std::function<void()> onBuyMeACoffee,
     close->setObjectName(QStringLiteral("dismiss"));
     close->setText(QStringLiteral("\u2715"));
     close->setAutoRaise(true);
-    close->setToolTip(plainToolTip(QStringLiteral("Dismiss")));
+    close->setToolTip(plainToolTip(QCoreApplication::translate("ReclaimedSpaceBanner", "Dismiss")));
     connect(close, &QToolButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();

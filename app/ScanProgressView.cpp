@@ -2,8 +2,10 @@
 
 #include "app/ScanPulseView.h"
 #include "app/ScanQuoteView.h"
+#include "filelist/PlainTextLabels.h"
 #include "shell/SourceStatus.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,7 +30,8 @@ QString ScanProgressView::capacityText(const ScanSource& source) {
 }
 
 QString ScanProgressView::scanningText(const ScanSource& source) {
-    return QStringLiteral("Scanning ") + source.displayName + QStringLiteral("\u2026");
+    return QCoreApplication::translate("ScanProgressView", "Scanning %1\u2026")
+        .arg(isolatedText(source.displayName));
 }
 
 void ScanProgressView::build(const ScanSource& source, ScanQuoteView* quotes) {
@@ -57,7 +60,7 @@ void ScanProgressView::build(const ScanSource& source, ScanQuoteView* quotes) {
     scanning->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(scanning, 0, Qt::AlignHCenter);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("ScanProgressView", "Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, this, [this] {

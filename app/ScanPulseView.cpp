@@ -1,5 +1,6 @@
 #include "app/ScanPulseView.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,7 +33,7 @@ QPainterPath arcPath(QPointF centre, double radius, double from, double to) {
 
 ScanPulseView::ScanPulseView(QWidget* parent) : QWidget(parent) {
     setFixedSize(200, 200);
-    setAccessibleName(QStringLiteral("Scanning"));
+    setAccessibleName(QCoreApplication::translate("ScanProgressView", "Scanning"));
     frameTimer_.setInterval(16);
     connect(&frameTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }

@@ -3,6 +3,7 @@
 #include "filelist/RowPresentation.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -48,7 +49,7 @@ SegmentedControl::SegmentedControl(const std::vector<Segment>& segments, QWidget
         button->setText(segment.title);
         button->setCheckable(true);
         button->setAutoRaise(false);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setToolButtonStyle(segment.symbol ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::TabFocus);
         if (!segment.toolTip.isEmpty())
@@ -57,8 +58,31 @@ SegmentedControl::SegmentedControl(const std::vector<Segment>& segments, QWidget
         group_->addButton(button, index);
         layout->addWidget(button);
         buttons_.push_back(button);
+        symbols_.push_back(segment.symbol);
     }
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::segmentClicked);
+    connect(group_, &QButtonGroup::idToggled, this, [this] { paintSymbols(); });
+    paintSymbols();
+}
+
+// The symbols take the colour of their segment's text, which differs for the chosen one
+// and follows the palette.
+void SegmentedControl::paintSymbols() {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (!symbols_[i])
+            continue;
+        QAbstractButton* button = buttons_[i];
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const QColor color =
+            palette().color(group, button->isChecked() ? QPalette::HighlightedText : QPalette::ButtonText);
+        button->setIcon(symbolIcon(*symbols_[i], color, kButtonSymbolSizes, devicePixelRatioF()));
+    }
+}
+
+void SegmentedControl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+        paintSymbols();
 }
 
 SegmentedControl::~SegmentedControl() = default;

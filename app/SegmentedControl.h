@@ -1,7 +1,10 @@
 #pragma once
 
+#include "map/Symbols.h"
+
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -18,6 +21,8 @@ public:
     struct Segment {
         QString title;
         QString toolTip;
+        // Drawn beside the title, in the button's text colour.
+        std::optional<Symbol> symbol;
     };
 
     explicit SegmentedControl(const std::vector<Segment>& segments, QWidget* parent = nullptr);
@@ -31,7 +36,13 @@ public:
 Q_SIGNALS:
     void segmentClicked(int index);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintSymbols();
+
+    std::vector<std::optional<Symbol>> symbols_;
     QButtonGroup* group_;
     std::vector<QAbstractButton*> buttons_;
 };

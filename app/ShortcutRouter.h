@@ -20,6 +20,10 @@ enum class WindowAction {
     getInfo,
     goUp,
     goToScanRoot,
+    // Back and forward through the map's focus history (Alt+Left and Alt+Right, as in the
+    // desktop's file managers and browsers).
+    goBack,
+    goForward,
     // The map's Move to Trash: puts the selected item on the list, then asks to trash the list.
     trashSelection,
     // The cleanup bar's Move to Trash.

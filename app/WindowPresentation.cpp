@@ -1,9 +1,12 @@
 #include "app/WindowPresentation.h"
 
+#include "filelist/PlainTextLabels.h"
 #include "map/SizeText.h"
 #include "model/SidebarViewModel.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +16,29 @@ namespace qv {
 QString panelLabel(Panel panel) {
     switch (panel) {
     case Panel::folder:
-        return QStringLiteral("Folder");
+        return QCoreApplication::translate("ContentView", "Folder");
     case Panel::biggestFiles:
-        return QStringLiteral("Biggest Files");
+        return QCoreApplication::translate("ContentView", "Biggest Files");
     case Panel::categories:
-        return QStringLiteral("Categories");
+        return QCoreApplication::translate("ContentView", "Categories");
     case Panel::systemJunk:
-        return QStringLiteral("System Junk");
+        return QCoreApplication::translate("ContentView", "System Junk");
     }
     return {};
+}
+
+Symbol panelSymbol(Panel panel) {
+    switch (panel) {
+    case Panel::folder:
+        return Symbol::folder;
+    case Panel::biggestFiles:
+        return Symbol::doc;
+    case Panel::categories:
+        return Symbol::grid2x2;
+    case Panel::systemJunk:
+        return Symbol::sparkles;
+    }
+    return Symbol::folder;
 }
 
 DetailBranch detailBranch(const SidebarViewModel& sidebar, const FileNodePtr& rootNode) {
@@ -45,8 +62,8 @@ QString windowTitle(const SidebarViewModel& sidebar) {
         return plain;
     if (!source->lastScanAllocatedSize)
         return source->displayName;
-    return source->displayName + QStringLiteral(" (") + byteCountText(*source->lastScanAllocatedSize) +
-           QStringLiteral(")");
+    return isolatedText(source->displayName) + QStringLiteral(" (") +
+           byteCountText(*source->lastScanAllocatedSize) + QStringLiteral(")");
 }
 
 FileNodePtr resolveSelectedNode(Panel panel, std::optional<int64_t> selectedNodeID,

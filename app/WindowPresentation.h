@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/Symbols.h"
 #include "model/FileNode.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ inline constexpr std::array<Panel, 4> kAllPanels = {Panel::folder, Panel::bigges
                                                     Panel::systemJunk};
 // "Folder", "Biggest Files", "Categories", "System Junk".
 QString panelLabel(Panel panel);
+// The symbol beside the label in the panel picker.
+Symbol panelSymbol(Panel panel);
 
 // What the detail area shows, decided afresh on every change of the models.
 enum class DetailBranch {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
@@ -13,7 +15,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvane.png")));
 
-    qv::QuorvaneApp app({});
-    app.show();
-    return application.exec();
+    auto app = std::make_unique<qv::QuorvaneApp>(qv::QuorvaneApp::Environment{});
+    app->show();
+    const int status = application.exec();
+    qv::endProcess(std::move(app), status);
 }

@@ -6,6 +6,7 @@
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,11 +18,13 @@ CleanupCheckboxAppearance cleanupCheckboxAppearance(const FileNode& node, const 
                                                     const SettingsStore& settings) {
     using Kind = CleanupCheckboxAppearance::Kind;
     if (store.includedIDs().count(node.id()))
-        return {Kind::checked, QStringLiteral("Remove from cleanup list")};
+        return {Kind::checked, QCoreApplication::translate("CleanupCheckbox", "Remove from cleanup list")};
     if (!isEligibleForCleanup(node, settings))
         return {Kind::lock,
-                QStringLiteral("Hidden items cannot be added to the cleanup list \u2014 enable in Settings")};
-    return {Kind::unchecked, QStringLiteral("Add to cleanup list")};
+                QCoreApplication::translate(
+                    "CleanupCheckbox",
+                    "Hidden items cannot be added to the cleanup list \u2014 enable in Settings")};
+    return {Kind::unchecked, QCoreApplication::translate("CleanupCheckbox", "Add to cleanup list")};
 }
 
 void paintCheckIndicator(QPainter& painter, const QPalette& palette, const QRect& cell, bool checked,

@@ -2,6 +2,7 @@
 
 #include "filelist/RowStyle.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace qv {
@@ -11,11 +12,15 @@ std::optional<CloudBadgeAppearance> cloudBadgeAppearance(CloudStatus status) {
     case CloudStatus::notApplicable:
         return std::nullopt;
     case CloudStatus::cloudPlaceholder:
-        return CloudBadgeAppearance{Symbol::cloud,
-                                    QStringLiteral("Stored in cloud \u2014 not downloaded locally"), false};
+        return CloudBadgeAppearance{
+            Symbol::cloud,
+            QCoreApplication::translate("CloudBadge", "Stored in cloud \u2014 not downloaded locally"),
+            false};
     case CloudStatus::cloudDownloaded:
         return CloudBadgeAppearance{
-            Symbol::cloudFill, QStringLiteral("Backed up to cloud \u2014 downloaded locally (evictable)"),
+            Symbol::cloudFill,
+            QCoreApplication::translate("CloudBadge",
+                                        "Backed up to cloud \u2014 downloaded locally (evictable)"),
             true};
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "filelist/FileListTable.h"
 
 #include "filelist/FileListTableModel.h"
+#include "platform/qt/DesktopKeys.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -122,7 +123,42 @@ void FileListTable::setHoveredRow(std::optional<int> row) {
     Q_EMIT nameHoverChanged(row);
 }
 
+namespace {
+
+// The keys that walk the current row. Only these carry their modifiers as a click would:
+// Shift with an arrow extends the range, while Shift with a letter is a capital for the
+// type-ahead search and must tick nothing.
+bool isNavigationKey(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void FileListTable::keyPressEvent(QKeyEvent* event) {
+    if (isContextMenuKey(*event)) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            Q_EMIT contextMenuRequestedForRow(current.row(),
+                                              viewport()->mapToGlobal(visualRect(current).center()));
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (const QModelIndex current = currentIndex(); current.isValid())
+            Q_EMIT checkboxClicked(current.row());
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
         Q_EMIT goBackRequested();
@@ -137,7 +173,7 @@ void FileListTable::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    keyModifiers_ = clickModifiersOf(event->modifiers());
+    keyModifiers_ = isNavigationKey(event->key()) ? clickModifiersOf(event->modifiers()) : ClickModifiers{};
     QTableView::keyPressEvent(event);
     keyModifiers_.reset();
 }

@@ -13,8 +13,10 @@ namespace qv {
 // table a click on the selected row changes nothing, and a Ctrl-click would even deselect it,
 // so rules applied on selection changes would never see those clicks. Mouse clicks always
 // select the clicked row (Ctrl does not deselect it); moves of the current row by the
-// keyboard are reported with the key's modifiers. Clicks on the checkbox column only toggle
-// the checkbox, a right click only asks for the menu; neither changes the selection.
+// navigation keys are reported with the key's modifiers, other moves (the type-ahead search)
+// as plain ones. Clicks on the checkbox column only toggle the checkbox, a right click only
+// asks for the menu; neither changes the selection. Space toggles the current row's
+// checkbox; the Menu key and Shift+F10 ask for its menu.
 class FileListTable : public QTableView {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
 Q_SIGNALS:
     // A left-button press on a row outside the checkbox column, after it was selected.
     void rowPressed(int row, ClickModifiers modifiers);
+    // A click on the row's checkbox, or Space on the current row.
     void checkboxClicked(int row);
     void rowDoubleClicked(int row);
     // The keyboard moved the current row.

@@ -1,5 +1,7 @@
 #include "filelist/FileListTableModel.h"
 
+#include <QCoreApplication>
+
 #include "filelist/CleanupCheckbox.h"
 #include "filelist/CloudBadge.h"
 #include "filelist/FileListViewModel.h"
@@ -108,8 +110,9 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DecorationRole)
             return icon(node);
         if (role == Qt::ToolTipRole)
-            return node.isRestricted() ? QStringLiteral("Permission denied during scan")
-                                       : plainToolTip(displayPath(node));
+            return node.isRestricted()
+                       ? QCoreApplication::translate("FileListView", "Permission denied during scan")
+                       : plainToolTip(displayPath(node));
         break;
     case kindColumn:
         if (role == Qt::DisplayRole)
@@ -144,13 +147,13 @@ QVariant FileListTableModel::headerData(int section, Qt::Orientation orientation
     if (role == Qt::DisplayRole) {
         switch (section) {
         case nameColumn:
-            return QStringLiteral("Name");
+            return QCoreApplication::translate("FileListView", "Name");
         case kindColumn:
-            return QStringLiteral("Kind");
+            return QCoreApplication::translate("FileListView", "Kind");
         case modifiedColumn:
-            return QStringLiteral("Modified");
+            return QCoreApplication::translate("FileListView", "Modified");
         case sizeColumn:
-            return QStringLiteral("Size");
+            return QCoreApplication::translate("FileListView", "Size");
         default:
             return QString();
         }

@@ -15,6 +15,7 @@
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,9 +97,12 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     summaryLayout->setContentsMargins(0, 0, 0, 0);
     summaryLayout->setSpacing(0);
     summaryLayout->addWidget(new Divider(summaryBlock_));
-    smallerRow_ = new SummaryRow(Symbol::ellipsisCircle, QStringLiteral("Smaller objects"), summaryBlock_);
+    smallerRow_ =
+        new SummaryRow(Symbol::ellipsisCircle, QCoreApplication::translate("FileListView", "Smaller objects"),
+                       summaryBlock_);
     summaryLayout->addWidget(smallerRow_);
-    hiddenRow_ = new SummaryRow(Symbol::eyeSlash, QStringLiteral("Hidden items"), summaryBlock_);
+    hiddenRow_ = new SummaryRow(Symbol::eyeSlash, QCoreApplication::translate("FileListView", "Hidden items"),
+                                summaryBlock_);
     summaryLayout->addWidget(hiddenRow_);
     layout->addWidget(summaryBlock_);
 
@@ -287,7 +291,7 @@ void FileListView::fillRowMenu(QMenu& menu, int row) {
         [self, node] {
             if (!self)
                 return;
-            // Quick Look selects the row, which the main window's preview then shows.
+            // Preview selects the row, which the main window's preview then shows.
             self->userSelected(node);
             self->selectRowSilently();
             self->handleRowClick(node, {});
@@ -347,6 +351,8 @@ void FileListView::sortIndicatorChanged(int column, Qt::SortOrder order) {
         if (c.key != *key)
             next.push_back(c);
     viewModel_->setSortOrder(std::move(next));
+    // The rows the user was looking at are elsewhere now; a new order is read from its start.
+    table_->scrollToTop();
 }
 
 } // namespace qv

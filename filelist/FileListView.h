@@ -86,7 +86,7 @@ private:
     void refreshModel();
     void rowsChanged();
     void selectRowSilently();
-    // The user selected `node` (a click, a key, the menu's Quick Look).
+    // The user selected `node` (a click, a key, the menu's Preview).
     void userSelected(const FileNodePtr& node);
     // A row pressed with the mouse or reached with the keyboard: selects it and runs the click rules.
     void rowChosen(int row, ClickModifiers modifiers);

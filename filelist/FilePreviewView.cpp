@@ -43,10 +43,23 @@ private:
     QImage image_;
 };
 
+void FilePreviewView::runOnPreviewThreads(std::function<void()> job) {
+    // Made once and never destroyed: a thread stuck in a hung file system must not be
+    // waited for when the program ends. Two threads keep a hung file from stopping every
+    // preview, and stale loads stop at once, so the queue stays short.
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(2);
+        return threads;
+    }();
+    pool->start(std::move(job));
+}
+
 FilePreviewView::FilePreviewView(QWidget* parent)
-    : QWidget(parent), loader_([](const std::string& path) { return loadPreviewContent(path); }),
-      executor_([](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }),
-      pages_(new QStackedLayout(this)) {
+    : QWidget(parent), loader_([](const std::string& path, std::stop_token stop) {
+          return loadPreviewContent(path, {}, std::move(stop));
+      }),
+      executor_(&FilePreviewView::runOnPreviewThreads), pages_(new QStackedLayout(this)) {
     placeholder_ = new QWidget(this);
     auto* column = new QVBoxLayout(placeholder_);
     column->addStretch(1);
@@ -58,9 +71,8 @@ FilePreviewView::FilePreviewView(QWidget* parent)
     placeholderFacts_ = new QLabel(placeholder_);
     placeholderFacts_->setTextFormat(Qt::PlainText);
     placeholderFacts_->setAlignment(Qt::AlignCenter);
-    QPalette faded = placeholderFacts_->palette();
-    faded.setColor(QPalette::WindowText, secondaryTextColor(faded, QPalette::WindowText));
-    placeholderFacts_->setPalette(faded);
+    // A role, not a colour of its own: it follows a switch between light and dark.
+    placeholderFacts_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(placeholderFacts_);
     column->addStretch(1);
     pages_->addWidget(placeholder_);
@@ -77,12 +89,16 @@ FilePreviewView::FilePreviewView(QWidget* parent)
     pages_->addWidget(text_);
 }
 
-FilePreviewView::~FilePreviewView() = default;
+FilePreviewView::~FilePreviewView() {
+    loadStop_.request_stop();
+}
 
 void FilePreviewView::setNode(const FileNodePtr& node) {
     if (node == node_)
         return;
     node_ = node;
+    loadStop_.request_stop();
+    loadStop_ = std::stop_source();
     const uint64_t generation = ++generation_;
     image_->setImage({});
     text_->clear();
@@ -93,8 +109,10 @@ void FilePreviewView::setNode(const FileNodePtr& node) {
     const std::string path = node_->url();
     QPointer<FilePreviewView> self(this);
     Loader loader = loader_;
-    executor_([self, generation, path, loader] {
-        PreviewContent content = loader(path);
+    executor_([self, generation, path, loader, stop = loadStop_.get_token()] {
+        PreviewContent content = loader(path, stop);
+        if (stop.stop_requested())
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, content = std::move(content)]() mutable {

@@ -6,6 +6,7 @@
 #include "platform/qt/FileRevealer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace qv {
@@ -51,21 +52,26 @@ void FileRowContextMenu::fill(QMenu& menu) const {
         return;
     const FileNodePtr target = node;
     FileRevealer* const chosenRevealer = revealer;
-    menu.addAction(QStringLiteral("Show in File Manager"), &menu, [target, chosenRevealer] {
-        const std::string path = target->url();
-        if (chosenRevealer) {
-            chosenRevealer->reveal(path);
-        } else {
-            DesktopFileRevealer desktop;
-            desktop.reveal(path);
-        }
-    });
-    menu.addAction(QStringLiteral("Quick Look"), &menu, [a = onQuickLook] { call(a); });
-    menu.addAction(QStringLiteral("Get Info"), &menu, [a = onGetInfo] { call(a); });
+    menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Show in File Manager"), &menu,
+                   [target, chosenRevealer] {
+                       const std::string path = target->url();
+                       if (chosenRevealer) {
+                           chosenRevealer->reveal(path);
+                       } else {
+                           DesktopFileRevealer desktop;
+                           desktop.reveal(path);
+                       }
+                   });
+    menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Preview"), &menu,
+                   [a = onQuickLook] { call(a); });
+    menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Properties"), &menu,
+                   [a = onGetInfo] { call(a); });
     if (node->isDirectory() && onDrillInto)
-        menu.addAction(QStringLiteral("Drill Into Folder"), &menu, [a = onDrillInto] { call(a); });
+        menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Drill Into Folder"), &menu,
+                       [a = onDrillInto] { call(a); });
     if (node->isDirectory() && onAddFavorite)
-        menu.addAction(QStringLiteral("Add to Favorites"), &menu, [a = onAddFavorite] { call(a); });
+        menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Add to Favorites"), &menu,
+                       [a = onAddFavorite] { call(a); });
     menu.addSeparator();
 
     const bool isListed = cleanupListStore->includedIDs().count(node->id()) > 0;
@@ -73,18 +79,23 @@ void FileRowContextMenu::fill(QMenu& menu) const {
     CleanupListStore* store = cleanupListStore;
     SettingsStore* chosenSettings = settings;
     QAction* toggle = menu.addAction(
-        isListed ? QStringLiteral("Remove from Cleanup List") : QStringLiteral("Add to Cleanup List"), &menu,
-        [target, store, chosenSettings] { toggleCleanupMembership(target, *store, *chosenSettings); });
+        isListed ? QCoreApplication::translate("FileRowContextMenu", "Remove from Cleanup List")
+                 : QCoreApplication::translate("FileRowContextMenu", "Add to Cleanup List"),
+        &menu, [target, store, chosenSettings] { toggleCleanupMembership(target, *store, *chosenSettings); });
     // Taking a node off is always offered; only adding is gated.
     toggle->setEnabled(isListed || isEligible);
     menu.addSeparator();
 
-    QAction* trash = menu.addAction(QStringLiteral("Move to Trash"), &menu, [a = onTrash] { call(a); });
+    QAction* trash = menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Move to Trash"), &menu,
+                                    [a = onTrash] { call(a); });
     trash->setEnabled(isEligible);
-    if (node->cloudStatus() == CloudStatus::cloudDownloaded)
-        menu.addAction(QStringLiteral("Remove Download"), &menu, [a = onRemoveDownload] { call(a); });
-    menu.addAction(QStringLiteral("Move to\u2026"), &menu, [a = onMoveTo] { call(a); });
-    menu.addAction(QStringLiteral("Copy to\u2026"), &menu, [a = onCopyTo] { call(a); });
+    if (node->cloudStatus() == CloudStatus::cloudDownloaded && onRemoveDownload)
+        menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Remove Download"), &menu,
+                       [a = onRemoveDownload] { call(a); });
+    menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Move to\u2026"), &menu,
+                   [a = onMoveTo] { call(a); });
+    menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Copy to\u2026"), &menu,
+                   [a = onCopyTo] { call(a); });
 }
 
 } // namespace qv

@@ -31,6 +31,7 @@ struct FileRowContextMenu {
     Action onAddFavorite;
     // Empty: the item stays in the menu and choosing it does nothing.
     Action onTrash;
+    // Empty: left out (the system keeps nothing in the cloud).
     Action onRemoveDownload;
     Action onMoveTo;
     Action onCopyTo;

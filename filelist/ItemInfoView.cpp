@@ -6,6 +6,7 @@
 #include "filelist/RowStyle.h"
 #include "map/Symbols.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,34 +19,44 @@ namespace qv {
 
 std::vector<ItemInfoRow> itemInfoRows(const FileNode& node) {
     std::vector<ItemInfoRow> rows;
-    rows.push_back({QStringLiteral("Name"), displayName(node)});
-    rows.push_back({QStringLiteral("Path"), displayPath(node)});
-    rows.push_back({QStringLiteral("Logical Size"), byteCountText(node.logicalSize()), true});
-    rows.push_back({QStringLiteral("Allocated Size"), takesNoSpaceOfItsOwn(node)
-                                                          ? QStringLiteral("None of its own")
-                                                          : byteCountText(node.allocatedSize())});
+    // Directional controls are shown as marks: the user sees what the name really holds.
+    rows.push_back(
+        {QCoreApplication::translate("ItemInfoView", "Name"), withVisibleBidiControls(displayName(node))});
+    rows.push_back({QCoreApplication::translate("ItemInfoView", "Path"),
+                    withVisibleBidiControls(displayText(node.url()))});
+    rows.push_back({QCoreApplication::translate("ItemInfoView", "Logical Size"),
+                    byteCountText(node.logicalSize()), true});
+    rows.push_back({QCoreApplication::translate("ItemInfoView", "Allocated Size"),
+                    takesNoSpaceOfItsOwn(node)
+                        ? QCoreApplication::translate("ItemInfoView", "None of its own")
+                        : byteCountText(node.allocatedSize())});
     if (node.sharesStorage())
         rows.push_back(
-            {QStringLiteral("Shared storage"),
+            {QCoreApplication::translate("ItemInfoView", "Shared storage"),
              QStringLiteral("This data is stored once but exists under more than one name. Deleting "
                             "any one of them frees nothing; the space comes back when every copy is "
                             "gone.")});
     if (const auto date = node.modificationDate())
-        rows.push_back({QStringLiteral("Modified"), mediumDateTimeText(*date), true});
+        rows.push_back(
+            {QCoreApplication::translate("ItemInfoView", "Modified"), mediumDateTimeText(*date), true});
     switch (node.cloudStatus()) {
     case CloudStatus::notApplicable:
         break;
     case CloudStatus::cloudPlaceholder:
-        rows.push_back({QStringLiteral("Cloud"), QStringLiteral("Placeholder (not downloaded)")});
+        rows.push_back({QCoreApplication::translate("ItemInfoView", "Cloud"),
+                        QCoreApplication::translate("ItemInfoView", "Placeholder (not downloaded)")});
         break;
     case CloudStatus::cloudDownloaded:
-        rows.push_back({QStringLiteral("Cloud"), QStringLiteral("Downloaded locally")});
+        rows.push_back({QCoreApplication::translate("ItemInfoView", "Cloud"),
+                        QCoreApplication::translate("ItemInfoView", "Downloaded locally")});
         break;
     }
     if (node.isHidden())
-        rows.push_back({QStringLiteral("Hidden"), QStringLiteral("Yes")});
+        rows.push_back({QCoreApplication::translate("ItemInfoView", "Hidden"),
+                        QCoreApplication::translate("ItemInfoView", "Yes")});
     if (node.isRestricted())
-        rows.push_back({QStringLiteral("Restricted"), QStringLiteral("Yes")});
+        rows.push_back({QCoreApplication::translate("ItemInfoView", "Restricted"),
+                        QCoreApplication::translate("ItemInfoView", "Yes")});
     return rows;
 }
 
@@ -55,7 +66,7 @@ ItemInfoView::ItemInfoView(FileNodePtr node, std::function<void()> onDismiss, QW
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setMaximumWidth(kMaximumWidth);
     if (node_)
-        setWindowTitle(displayName(*node_));
+        setWindowTitle(tr("%1 Properties").arg(withVisibleBidiControls(displayName(*node_))));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +92,7 @@ ItemInfoView::ItemInfoView(FileNodePtr node, std::function<void()> onDismiss, QW
         title->setText(displayName(*node_));
     title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->addWidget(title, 1);
-    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    auto* done = new QPushButton(QCoreApplication::translate("ItemInfoView", "Done"), this);
     // The button has no keyboard shortcut: Return must not close the sheet by accident.
     done->setAutoDefault(false);
     done->setDefault(false);

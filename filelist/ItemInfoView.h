@@ -23,7 +23,7 @@ struct ItemInfoRow {
 // The facts the sheet shows for `node`, in order; rows that do not apply are left out.
 std::vector<ItemInfoRow> itemInfoRows(const FileNode& node);
 
-// The "Get Info" sheet of one node: its name and a Done button above a scrolling grid of
+// The Properties sheet of one node: its name and a Done button above a scrolling grid of
 // facts. Window-modal over its parent. Done calls `onDismiss`, in which the host closes the
 // sheet; Escape and the window's close button do the same, so the host always hears of it.
 class ItemInfoView : public QDialog {

@@ -33,6 +33,54 @@ std::vector<std::pair<int, int>> wrapLines(const QString& text, const QFont& fon
 
 } // namespace
 
+bool isBidiControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+namespace {
+
+bool needsIsolation(const QString& text) {
+    for (const QChar c : text) {
+        if (isBidiControl(c))
+            return true;
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirR || direction == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString isolatedText(const QString& text) {
+    if (!needsIsolation(text))
+        return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString isolatedPath(const QString& path) {
+    if (!needsIsolation(path))
+        return path;
+    QStringList parts = path.split(u'/');
+    for (QString& part : parts)
+        part = isolatedText(part);
+    return parts.join(u'/');
+}
+
+QString withVisibleBidiControls(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (isBidiControl(c))
+            shown += QStringLiteral("\u27E8U+%1\u27E9").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 int wrappedLineCount(const QString& text, const QFont& font, int width) {
     return int(wrapLines(text, font, width).size());
 }
@@ -60,10 +108,17 @@ void ClampedTextLabel::setTextColor(const QColor& color) {
     update();
 }
 
+void ClampedTextLabel::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    update();
+}
+
 QStringList ClampedTextLabel::linesFor(int width) const {
+    const QFontMetrics metrics(font());
+    if (maximumLineCount_ == 1 && elideMode_ != Qt::ElideRight)
+        return {metrics.elidedText(text_, elideMode_, width)};
     const auto lines = wrapLines(text_, font(), width);
     QStringList result;
-    const QFontMetrics metrics(font());
     for (size_t i = 0; i < lines.size() && int(i) < maximumLineCount_; ++i) {
         const bool isLastShown = int(i) == maximumLineCount_ - 1 && i + 1 < lines.size();
         if (isLastShown)

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -36,12 +37,35 @@ UniqueFd openRegularFile(const std::string& path) {
     return file;
 }
 
-QByteArray readAtMost(int fd, size_t limit) {
+// A file that stops answering reads once a stop is requested, so that a picture decoder
+// working on a stale selection gives up at its next read instead of finishing the picture.
+class StoppableFile : public QFile {
+public:
+    explicit StoppableFile(std::stop_token stop) : stop_(std::move(stop)) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (stop_.stop_requested())
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    std::stop_token stop_;
+};
+
+// Reads in pieces so that a stop is seen between them.
+constexpr size_t kTextReadChunk = 64 * 1024;
+
+QByteArray readAtMost(int fd, size_t limit, const std::stop_token& stop) {
     QByteArray bytes;
     bytes.resize(qsizetype(limit));
     size_t filled = 0;
     while (filled < limit) {
-        const ssize_t n = ::pread(fd, bytes.data() + filled, limit - filled, off_t(filled));
+        if (stop.stop_requested())
+            return {};
+        const ssize_t n =
+            ::pread(fd, bytes.data() + filled, std::min(limit - filled, kTextReadChunk), off_t(filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -78,14 +102,17 @@ bool looksLikeText(const QByteArray& bytes, bool isCut) {
     return decodedText(bytes, isCut).has_value();
 }
 
-PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits) {
+PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits,
+                                  std::stop_token stop) {
     PreviewContent content;
+    if (stop.stop_requested())
+        return content;
     const UniqueFd file = openRegularFile(path);
     if (!file)
         return content;
 
     {
-        QFile device;
+        StoppableFile device(stop);
         if (device.open(file.get(), QIODevice::ReadOnly, QFile::DontCloseHandle)) {
             QImageReader reader(&device);
             reader.setAllocationLimit(limits.imageAllocationLimitMiB);
@@ -95,6 +122,8 @@ PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& 
                 if (size.isValid())
                     reader.setScaledSize(fitWithin(size, limits.maximumImageSize));
                 QImage image = reader.read();
+                if (stop.stop_requested())
+                    return content;
                 if (!image.isNull()) {
                     content.kind = PreviewContent::Kind::image;
                     content.image = std::move(image);
@@ -107,7 +136,7 @@ PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& 
     struct stat st {};
     if (::fstat(file.get(), &st) != 0)
         return content;
-    const QByteArray bytes = readAtMost(file.get(), limits.maximumTextBytes);
+    const QByteArray bytes = readAtMost(file.get(), limits.maximumTextBytes, stop);
     const bool isCut = size_t(st.st_size) > size_t(bytes.size());
     if (bytes.isEmpty())
         return content;

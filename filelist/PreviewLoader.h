@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 
 namespace qv {
@@ -37,8 +38,10 @@ struct PreviewLimits {
 };
 
 // What to preview of the file at `path` (raw bytes). Never throws; anything that cannot be
-// read safely gives Kind::none.
-PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits = {});
+// read safely gives Kind::none. A stop requested on `stop` ends the load at the next read
+// of the file (a decoder stops between the chunks it reads) and gives Kind::none.
+PreviewContent loadPreviewContent(const std::string& path, const PreviewLimits& limits = {},
+                                  std::stop_token stop = {});
 
 // Whether `bytes` read as text: no NUL byte, and valid UTF-8. `isCut`: the bytes are the
 // start of a longer file, so a sequence cut at their end is no fault.

@@ -5,19 +5,38 @@
 #include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
+#include "filelist/WindowCloseKeys.h"
 #include "map/Symbols.h"
 #include "platform/qt/FileRevealer.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qv {
+
+// The larger preview's window; it says when it is closed, so that it lets go of its node.
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window) {}
+
+Q_SIGNALS:
+    void hidden();
+
+protected:
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        Q_EMIT hidden();
+    }
+};
 
 namespace {
 
@@ -29,9 +48,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
-    QPalette faded = label->palette();
-    faded.setColor(QPalette::WindowText, secondaryTextColor(faded, QPalette::WindowText));
-    label->setPalette(faded);
+    // A role, not a colour of its own: it follows a switch between light and dark.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -52,7 +70,7 @@ QString QuickLookPreviewPane::kindText(const FileNode& node) {
 
 QString QuickLookPreviewPane::sizeText(const FileNode& node) {
     if (takesNoSpaceOfItsOwn(node))
-        return byteCountText(node.logicalSize()) + QStringLiteral(" of content");
+        return tr("%1 of content").arg(byteCountText(node.logicalSize()));
     return byteCountText(node.allocatedSize());
 }
 
@@ -61,7 +79,7 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     emptyState_ = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(emptyState_);
     emptyLayout->addStretch(1);
-    QLabel* hint = secondaryLabel(QStringLiteral("Select a file to preview"), emptyState_);
+    QLabel* hint = secondaryLabel(tr("Select a file to preview"), emptyState_);
     hint->setObjectName(QStringLiteral("hint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -101,14 +119,14 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     titleColumn->addWidget(name_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    revealButton_ = symbolButton(QStringLiteral("Show in File Manager"), details);
+    revealButton_ = symbolButton(tr("Show in File Manager"), details);
     connect(revealButton_, &QToolButton::clicked, this, &QuickLookPreviewPane::reveal);
     buttons->addWidget(revealButton_);
-    quickLookButton_ = symbolButton(QStringLiteral("Quick Look"), details);
+    quickLookButton_ = symbolButton(tr("Preview"), details);
     connect(quickLookButton_, &QToolButton::clicked, this, &QuickLookPreviewPane::openPreviewWindow);
     buttons->addWidget(quickLookButton_);
     if (onGetInfo_) {
-        infoButton_ = symbolButton(QStringLiteral("Get Info"), details);
+        infoButton_ = symbolButton(tr("Properties"), details);
         connect(infoButton_, &QToolButton::clicked, this, [this] {
             if (selectedNode_)
                 onGetInfo_(selectedNode_);
@@ -131,16 +149,19 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     };
     kind_ = plainLabel({}, details);
     kind_->setWordWrap(true);
-    addFact(0, QStringLiteral("Kind"), kind_);
+    addFact(0, tr("Kind"), kind_);
     // The pane may be narrower than a date: the values wrap rather than being cut off.
     size_ = plainLabel({}, details);
     size_->setWordWrap(true);
-    addFact(1, QStringLiteral("Size"), size_);
+    addFact(1, tr("Size"), size_);
     modified_ = plainLabel({}, details);
     modified_->setWordWrap(true);
-    addFact(2, QStringLiteral("Modified"), modified_);
-    path_ = new SelectableTextView(2, details);
-    addFact(3, QStringLiteral("Path"), path_);
+    addFact(2, tr("Modified"), modified_);
+    // One line, cut in the middle: the folder it is in and its own name both show; the
+    // whole path is the tool tip.
+    path_ = new ClampedTextLabel(1, details);
+    path_->setElideMode(Qt::ElideMiddle);
+    addFact(3, tr("Path"), path_);
     detailsLayout->addLayout(facts);
 
     sharedNote_ = new QWidget(details);
@@ -154,17 +175,17 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     note->addWidget(linkSymbol_, 0, Qt::AlignTop);
     auto* noteText = new QVBoxLayout;
     noteText->setSpacing(2);
-    QLabel* noteTitle = plainLabel(QStringLiteral("Shares space with another copy"), sharedNote_);
+    QLabel* noteTitle = plainLabel(tr("Shares space with another copy"), sharedNote_);
+    noteTitle->setWordWrap(true);
     QFont medium = noteTitle->font();
     medium.setPointSizeF(medium.pointSizeF() * 0.9);
     medium.setWeight(QFont::Medium);
     noteTitle->setFont(medium);
     noteText->addWidget(noteTitle);
     QLabel* noteBody = secondaryLabel(
-        QStringLiteral(
-            "This file's data is stored once and used by more than one file. Quorvane counts that space "
-            "against the other copy, so this one adds nothing to the total. Removing only this copy "
-            "won't free space \u2014 the data stays until every copy is gone."),
+        tr("This file's data is stored once and used by more than one file. Quorvane counts that space "
+           "against the other copy, so this one adds nothing to the total. Removing only this copy "
+           "won't free space \u2014 the data stays until every copy is gone."),
         sharedNote_);
     QFont caption = noteBody->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.9);
@@ -175,15 +196,46 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     noteColumn->addLayout(note);
     detailsLayout->addWidget(sharedNote_);
 
-    column->addWidget(details);
-    column->addWidget(new Divider(page));
+    // The picture comes first, so that it shows without scrolling in a low pane; a wide pane
+    // puts it beside the facts.
     preview_ = new FilePreviewView(page);
-    column->addWidget(preview_, 1);
+    arrangement_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    arrangement_->setSpacing(0);
+    arrangement_->addWidget(preview_);
+    previewDivider_ = new Divider(page);
+    arrangement_->addWidget(previewDivider_);
+    arrangement_->addWidget(details, 1, Qt::AlignTop);
+    column->addLayout(arrangement_);
+    column->addStretch(1);
     content_->setWidget(page);
     pages_->addWidget(content_);
 
     paintButtonSymbols();
+    arrange();
     refresh();
+}
+
+// Narrow: the picture above the facts, as tall as the pane's width allows but leaving room
+// below it; wide: the picture on the left half, as tall as the pane.
+void QuickLookPreviewPane::arrange() {
+    const QSize area = size();
+    const bool sideBySide = area.width() >= kSideBySideWidth;
+    arrangement_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    previewDivider_->setVisible(!sideBySide);
+    if (sideBySide) {
+        preview_->setFixedSize(area.width() / 2, std::max(kMinimumPreviewHeight, area.height()));
+    } else {
+        preview_->setMinimumWidth(0);
+        preview_->setMaximumWidth(QWIDGETSIZE_MAX);
+        preview_->setFixedHeight(std::clamp(std::min(area.width(), area.height() * 11 / 20),
+                                            kMinimumPreviewHeight,
+                                            std::max(kMinimumPreviewHeight, area.width())));
+    }
+}
+
+void QuickLookPreviewPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 // The symbols take the palette's colours, so they are drawn again when it changes.
@@ -218,6 +270,7 @@ void QuickLookPreviewPane::setRevealer(FileRevealer* revealer) {
 
 void QuickLookPreviewPane::refresh() {
     preview_->setNode(selectedNode_);
+    refreshPreviewWindow();
     if (!selectedNode_) {
         pages_->setCurrentWidget(emptyState_);
         return;
@@ -232,10 +285,17 @@ void QuickLookPreviewPane::refresh() {
     path_->setText(displayPath(node));
     sharedNote_->setVisible(node.sharesStorage());
     pages_->setCurrentWidget(content_);
-    if (previewWindow_ && previewWindow_->isVisible()) {
-        windowPreview_->setNode(selectedNode_);
-        previewWindow_->setWindowTitle(displayName(node));
-    }
+}
+
+// The open window shows the selection, or its hint when nothing is selected; a closed one
+// holds no node (for a folder that would be the whole tree it came from).
+void QuickLookPreviewPane::refreshPreviewWindow() {
+    if (!previewWindow_)
+        return;
+    const FileNodePtr shown = previewWindow_->isVisible() ? selectedNode_ : FileNodePtr();
+    windowPreview_->setNode(shown);
+    windowPages_->setCurrentIndex(shown ? 1 : 0);
+    previewWindow_->setWindowTitle(shown ? displayName(*shown) : tr("Preview"));
 }
 
 void QuickLookPreviewPane::reveal() {
@@ -256,19 +316,32 @@ void QuickLookPreviewPane::openPreviewWindow() {
     if (!selectedNode_)
         return;
     if (!previewWindow_) {
-        previewWindow_ = new QWidget(this, Qt::Window);
+        auto* window = new PreviewWindow(this);
+        connect(window, &PreviewWindow::hidden, this, &QuickLookPreviewPane::refreshPreviewWindow);
+        previewWindow_ = window;
         previewWindow_->setObjectName(QStringLiteral("previewWindow"));
-        auto* layout = new QVBoxLayout(previewWindow_);
-        layout->setContentsMargins(0, 0, 0, 0);
+        windowPages_ = new QStackedLayout(previewWindow_);
+        QLabel* hint = secondaryLabel(tr("Select a file to preview"), previewWindow_);
+        hint->setAlignment(Qt::AlignCenter);
+        windowPages_->addWidget(hint);
         windowPreview_ = new FilePreviewView(previewWindow_);
-        layout->addWidget(windowPreview_);
+        windowPages_->addWidget(windowPreview_);
+        // Escape and Ctrl+W close it, and Space as it opened from the keyboard.
+        addCloseKeys(previewWindow_, {QKeySequence(Qt::Key_Space)});
         previewWindow_->resize(720, 540);
     }
-    windowPreview_->setNode(selectedNode_);
-    previewWindow_->setWindowTitle(displayName(*selectedNode_));
+    if (!previewWindow_->isVisible()) {
+        // Centred over the window it was opened from.
+        const QRect over = window()->frameGeometry();
+        previewWindow_->move(over.center() -
+                             QPoint(previewWindow_->width() / 2, previewWindow_->height() / 2));
+    }
     previewWindow_->show();
+    refreshPreviewWindow();
     previewWindow_->raise();
     previewWindow_->activateWindow();
 }
 
 } // namespace qv
+
+#include "QuickLookPreviewPane.moc"

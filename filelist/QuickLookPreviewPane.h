@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -19,15 +20,16 @@ class FilePreviewView;
 class FileRevealer;
 class SelectableTextView;
 
-// The preview beside the lower pane: the selected node's icon, name and buttons (show in
-// the file manager, a larger preview in a window of its own, and Get Info where the host
-// offers it), its kind, size, date and path, a note for data stored once for several names,
-// and below that a live preview of the file. With nothing selected, a short hint.
+// The preview beside the lower pane: a live preview of the selected node's file, then its
+// icon, name and buttons (show in the file manager, a larger preview in a window of its own,
+// and Properties where the host offers it), its kind, size, date and path, and a note for
+// data stored once for several names; in a wide pane the preview stands beside the rest.
+// With nothing selected, a short hint.
 class QuickLookPreviewPane : public QWidget {
     Q_OBJECT
 
 public:
-    // `onGetInfo`, when given, adds a Get Info button to the header.
+    // `onGetInfo`, when given, adds a Properties button to the header.
     explicit QuickLookPreviewPane(std::function<void(const FileNodePtr&)> onGetInfo = {},
                                   QWidget* parent = nullptr);
     ~QuickLookPreviewPane() override;
@@ -46,13 +48,20 @@ public:
     // otherwise the allocated size.
     static QString sizeText(const FileNode& node);
 
+    // From this width on, the preview stands beside the facts.
+    static constexpr int kSideBySideWidth = 420;
+    static constexpr int kMinimumPreviewHeight = 96;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class QuickLookPreviewPaneInspector;
 
     void refresh();
+    void refreshPreviewWindow();
+    void arrange();
     void paintButtonSymbols();
     void reveal();
     void openPreviewWindow();
@@ -72,11 +81,14 @@ private:
     QLabel* kind_;
     QLabel* size_;
     QLabel* modified_;
-    SelectableTextView* path_;
+    ClampedTextLabel* path_;
     QWidget* sharedNote_;
     FilePreviewView* preview_;
-    // The larger preview of one node, opened by the Quick Look button.
+    QBoxLayout* arrangement_;
+    QWidget* previewDivider_;
+    // The larger preview, opened by the Preview button; it follows the selection while open.
     QWidget* previewWindow_ = nullptr;
+    QStackedLayout* windowPages_ = nullptr;
     FilePreviewView* windowPreview_ = nullptr;
 };
 

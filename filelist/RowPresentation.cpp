@@ -1,7 +1,9 @@
 #include "filelist/RowPresentation.h"
 
+#include "filelist/PlainTextLabels.h"
 #include "map/Symbols.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -27,7 +29,7 @@ QString displayName(const FileNode& node) {
 }
 
 QString displayPath(const FileNode& node) {
-    return displayText(node.url());
+    return isolatedPath(displayText(node.url()));
 }
 
 QString plainToolTip(const QString& text) {
@@ -204,10 +206,10 @@ QIcon icon(const FileNode& node) {
 
 QString kindText(const FileNode& node) {
     if (node.isDirectory())
-        return QStringLiteral("Folder");
+        return QCoreApplication::translate("RowPresentation", "Folder");
     const QString extension = lowerExtension(node);
     if (extension.isEmpty())
-        return QStringLiteral("File");
+        return QCoreApplication::translate("RowPresentation", "File");
     const QMimeType type = mimeTypeForExtension(extension);
     if (!type.isDefault() && !type.comment().isEmpty())
         return type.comment();

@@ -3,6 +3,7 @@
 #include "filelist/RowStyle.h"
 #include "map/SizeText.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -20,8 +21,10 @@ SummaryRow::SummaryRow(Symbol symbol, QString title, QWidget* parent)
 SummaryRow::~SummaryRow() = default;
 
 void SummaryRow::setContent(size_t count, int64_t totalBytes) {
-    // "items" follows every count, 1 included.
-    text_ = QStringLiteral("%1 (%2 items)").arg(title_).arg(qulonglong(count));
+    text_ = (count == 1 ? QCoreApplication::translate("FileListView", "%1 (%2 item)")
+                        : QCoreApplication::translate("FileListView", "%1 (%2 items)"))
+                .arg(title_)
+                .arg(qulonglong(count));
     size_ = byteCountText(totalBytes);
     update();
 }

@@ -3,6 +3,7 @@
 #include "map/QuorvaViewModel.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,15 @@
 namespace qv {
 
 namespace {
+
+// The keyboard focus on a bezel-less button: a thin ring in the selection colour.
+void paintFocusRing(QPainter& p, const QRect& rect, const QPalette& palette) {
+    p.save();
+    p.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
+    p.restore();
+}
 
 constexpr int kBarHeight = 32;
 constexpr int kButtonSize = 28;
@@ -59,9 +69,8 @@ class GlyphButton : public QAbstractButton {
 public:
     GlyphButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
         setFixedSize(kButtonSize, kButtonSize);
-        // Like the bar's crumbs, these are pointer targets; keyboard users have the
-        // window's navigation commands.
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab like the crumbs; Space presses it.
+        setFocusPolicy(Qt::TabFocus);
     }
 
     QSize sizeHint() const override { return {kButtonSize, kButtonSize}; }
@@ -81,6 +90,8 @@ protected:
         QPen pen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
+        if (hasFocus())
+            paintFocusRing(p, rect(), palette());
         p.translate(width() / 2.0, height() / 2.0);
         p.drawPath(glyphPath(glyph_));
     }
@@ -147,7 +158,7 @@ class CrumbButton : public QAbstractButton {
 public:
     explicit CrumbButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("crumb"));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -179,6 +190,10 @@ protected:
             color.setAlphaF(0.6f);
         p.setPen(color);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (hasFocus()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintFocusRing(p, rect(), palette());
+        }
     }
 
 private:
@@ -229,13 +244,13 @@ BreadcrumbView::BreadcrumbView(QuorvaViewModel* viewModel, std::function<void()>
     buttons->setSpacing(0);
     homeButton_ = new GlyphButton(Glyph::house, this);
     homeButton_->setObjectName(QStringLiteral("homeButton"));
-    homeButton_->setToolTip(QStringLiteral("Home — all drives"));
+    homeButton_->setToolTip(QCoreApplication::translate("BreadcrumbView", "Home — all drives"));
     backButton_ = new GlyphButton(Glyph::chevronBackward, this);
     backButton_->setObjectName(QStringLiteral("backButton"));
-    backButton_->setToolTip(QStringLiteral("Go Back"));
+    backButton_->setToolTip(QCoreApplication::translate("BreadcrumbView", "Go Back"));
     forwardButton_ = new GlyphButton(Glyph::chevronForward, this);
     forwardButton_->setObjectName(QStringLiteral("forwardButton"));
-    forwardButton_->setToolTip(QStringLiteral("Go Forward"));
+    forwardButton_->setToolTip(QCoreApplication::translate("BreadcrumbView", "Go Forward"));
     for (QAbstractButton* b : {homeButton_, backButton_, forwardButton_}) {
         b->setAccessibleName(b->toolTip());
         buttons->addWidget(b, 0, Qt::AlignVCenter);

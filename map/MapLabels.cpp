@@ -2,6 +2,7 @@
 
 #include "map/SizeText.h"
 
+#include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -56,6 +57,33 @@ QString displayNameText(std::string_view rawName) {
     return QString::fromUtf8(rawName.data(), qsizetype(rawName.size()));
 }
 
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor treemapLabelColor(const QColor& lightest, const QColor& darkest) {
+    constexpr double kReadable = 4.5;
+    const QColor white(Qt::white);
+    const double onWhite = std::min(contrastRatio(white, lightest), contrastRatio(white, darkest));
+    if (onWhite >= kReadable)
+        return white;
+    const double onDark =
+        std::min(contrastRatio(kDarkTreemapLabel, lightest), contrastRatio(kDarkTreemapLabel, darkest));
+    return onDark > onWhite ? kDarkTreemapLabel : white;
+}
+
 SegmentLabel segmentLabel(const MapSegment& segment) {
     auto aggregateSize = [&]() -> std::optional<QString> {
         if (!segment.aggregateSize)
@@ -63,13 +91,13 @@ SegmentLabel segmentLabel(const MapSegment& segment) {
         return byteCountText(*segment.aggregateSize);
     };
     if (segment.isHiddenAggregate)
-        return {QStringLiteral("Hidden items"), aggregateSize(), true};
+        return {QCoreApplication::translate("QuorvaView", "Hidden items"), aggregateSize(), true};
     if (segment.isGroupedSmallerObjects)
-        return {QStringLiteral("Smaller objects"), aggregateSize(), true};
+        return {QCoreApplication::translate("QuorvaView", "Smaller objects"), aggregateSize(), true};
     if (segment.isInaccessibleSpace)
-        return {QStringLiteral("Inaccessible Space"), std::nullopt, true};
+        return {QCoreApplication::translate("QuorvaView", "Inaccessible Space"), std::nullopt, true};
     if (segment.isFreeSpace)
-        return {QStringLiteral("Free Space"), std::nullopt, true};
+        return {QCoreApplication::translate("QuorvaView", "Free Space"), std::nullopt, true};
     if (!segment.node)
         return {};
     return {displayNameText(segment.node->name()), byteCountText(segment.node->allocatedSize()), false};

@@ -119,6 +119,18 @@ struct PlacedTreemapLabel {
 
 std::optional<PlacedTreemapLabel> placeTreemapLabel(const MapSegment& segment, const SegmentLabel& label);
 
+// The contrast ratio of two opaque colours as the accessibility guidelines define it, from
+// 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The text colour of a treemap label (white or near-black) for a rectangle whose fill under
+// the label runs from `lightest` to `darkest` (the sheen lightens its top). White stays
+// where it reads (4.5:1 against the whole fill); otherwise the colour that reads better
+// against the fill's worst part. The light hues (yellow, lime, light green) get the dark
+// text.
+inline const QColor kDarkTreemapLabel{0x0b, 0x0b, 0x0c};
+QColor treemapLabelColor(const QColor& lightest, const QColor& darkest);
+
 // The checkmark badge of a segment on the cleanup list: centred at the segment's middle,
 // 0.7 of the room there, at most `maxDiameter`; none under 6 points.
 struct BadgeGeometry {

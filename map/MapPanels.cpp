@@ -1,5 +1,7 @@
 #include "map/MapPanels.h"
 
+#include <QCoreApplication>
+
 #include "map/DisplayChild.h"
 #include "map/MapLabels.h"
 #include "map/SizeText.h"
@@ -17,20 +19,23 @@ constexpr size_t kListedHiddenItems = 5;
 
 InaccessiblePanelContent inaccessibleInfoPanelContent(const SpaceAccounting& accounting) {
     InaccessiblePanelContent content;
-    content.title = QStringLiteral("Inaccessible Space");
+    content.title = QCoreApplication::translate("QuorvaView", "Inaccessible Space");
     // Capacities of an unreadable volume are 0; the difference must not wrap around.
     const int64_t used = satSub(accounting.volumeTotalCapacity, accounting.volumeAvailableCapacity);
     content.inaccessibleBytes = std::max<int64_t>(satSub(used, accounting.enumeratedAllocatedSize), 0);
     content.size = byteCountText(content.inaccessibleBytes);
     if (accounting.restrictedPathCount >= 1)
-        content.permissionsLine = QStringLiteral("(%1 items inaccessible due to permissions)")
-                                      .arg(QString::number(qlonglong(accounting.restrictedPathCount)));
+        content.permissionsLine =
+            (accounting.restrictedPathCount == 1
+                 ? QCoreApplication::translate("QuorvaView", "(%1 item inaccessible due to permissions)")
+                 : QCoreApplication::translate("QuorvaView", "(%1 items inaccessible due to permissions)"))
+                .arg(QString::number(qlonglong(accounting.restrictedPathCount)));
     return content;
 }
 
 HiddenItemsPanelContent hiddenItemsPanelContent(const FileNode& folder) {
     HiddenItemsPanelContent content;
-    content.title = QStringLiteral("Hidden items");
+    content.title = QCoreApplication::translate("QuorvaView", "Hidden items");
     std::vector<FileNodePtr> items = smallHiddenChildren(folder);
     std::stable_sort(items.begin(), items.end(), [](const FileNodePtr& a, const FileNodePtr& b) {
         return a->allocatedSize() > b->allocatedSize();
@@ -42,9 +47,10 @@ HiddenItemsPanelContent hiddenItemsPanelContent(const FileNode& folder) {
             cloud = satAdd(cloud, item->allocatedSize());
     }
     content.itemCount = int64_t(items.size());
-    content.summary = QString::number(qlonglong(content.itemCount)) + QStringLiteral(" hidden ") +
-                      (content.itemCount == 1 ? QStringLiteral("item") : QStringLiteral("items")) +
-                      QStringLiteral(" \u00B7 ") + byteCountText(content.totalBytes);
+    content.summary =
+        (content.itemCount == 1 ? QCoreApplication::translate("QuorvaView", "%1 hidden item \u00B7 %2")
+                                : QCoreApplication::translate("QuorvaView", "%1 hidden items \u00B7 %2"))
+            .arg(QString::number(qlonglong(content.itemCount)), byteCountText(content.totalBytes));
     for (size_t i = 0; i < std::min(items.size(), kListedHiddenItems); ++i)
         content.rows.push_back(
             {items[i]->id(), displayNameText(items[i]->name()), byteCountText(items[i]->allocatedSize())});

@@ -215,6 +215,28 @@ void drawCheckmarkBadge(QPainter& painter, const MapSegment& segment, QPointF ce
     painter.drawPath(check);
 }
 
+// Colour `over` composed on the opaque `under`.
+QColor composedOver(const QColor& over, const QColor& under) {
+    const double a = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                            float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)), 1.0f);
+}
+
+QColor underWhite(const QColor& color, double alpha);
+
+// The text colour of a coloured rectangle's label, chosen against the fill as drawn: its
+// colour on the window's background, lightened by the sheen at the top and by the hover or
+// selection highlight when it has one.
+QColor treemapLabelColorFor(const MapSegment& segment, const MapScene& scene) {
+    const MapStyle& style = *scene.style;
+    QColor darkest = composedOver(baseColor(segment), scene.palette.windowBackground);
+    if (isHovered(segment, scene.marks.highlightedID) || isSelected(segment, scene.marks.selectionID))
+        darkest = underWhite(darkest, style.selectionFillOpacity);
+    const QColor lightest = underWhite(darkest, style.segmentGradientDepth * 0.26);
+    return treemapLabelColor(lightest, darkest);
+}
+
 void drawTreemapLabel(QPainter& painter, const MapSegment& segment, const MapScene& scene) {
     // Most rectangles of a large folder are too small for any label: leave them before
     // their texts are made.
@@ -223,14 +245,15 @@ void drawTreemapLabel(QPainter& painter, const MapSegment& segment, const MapSce
     const std::optional<PlacedTreemapLabel> label = placeTreemapLabel(segment, segmentLabel(segment));
     if (!label)
         return;
-    const QColor primary = label->usesLabelColors ? scene.palette.label : QColor(Qt::white);
-    const QColor secondary = label->usesLabelColors ? scene.palette.secondaryLabel : white(0.75);
+    const QColor onFill = label->usesLabelColors ? QColor() : treemapLabelColorFor(segment, scene);
+    const bool isWhite = !label->usesLabelColors && onFill == QColor(Qt::white);
+    const QColor primary = label->usesLabelColors ? scene.palette.label : onFill;
+    const QColor secondary = label->usesLabelColors ? scene.palette.secondaryLabel : withAlpha(onFill, 0.75);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setClipRect(label->clip, Qt::IntersectClip);
-    if (!label->usesLabelColors) {
-        // White text on the light hues (yellow, lime, cyan) needs a faint shadow to be
-        // read at all.
+    if (isWhite) {
+        // White text keeps a faint shadow, which lifts it off the sheen at the top.
         const QPointF drop(0, 0.75);
         painter.setPen(withAlpha(Qt::black, 0.3));
         drawTextTopLeft(painter, scene.fonts->label, label->nameTop + drop, label->name);

@@ -36,6 +36,8 @@ QuorvaView::QuorvaView(QuorvaViewModel* viewModel, CleanupListStore* cleanupList
     // Everything the view shows is painted by it, background included.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // Tab stops here on its way from the controls to the list; the ring shows it.
+    setFocusPolicy(Qt::TabFocus);
     setMinimumSize(1, 1);
 
     layoutTrigger_ = MapLayoutTrigger(currentInputs());
@@ -194,6 +196,23 @@ void QuorvaView::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), baseLayer_.image(frame, devicePixelRatioF()));
     MapRenderer::paintOverlay(painter, frame);
     paintedOverlay_ = MapRenderer::overlayRegion(frame);
+    if (hasFocus()) {
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+}
+
+void QuorvaView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void QuorvaView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void QuorvaView::resizeEvent(QResizeEvent* event) {
@@ -260,17 +279,24 @@ void QuorvaView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+bool QuorvaView::isPanelShown() const {
+    return panel_ && !panel_->isHidden();
+}
+
 void QuorvaView::refreshPanel() {
+    const bool wasShown = isPanelShown();
     const std::optional<SpaceAccounting>& accounting = viewModel_->spaceAccounting();
     if (const FileNodePtr& folder = interaction_.hiddenInfoParent()) {
         panel_->showHiddenItems(hiddenItemsPanelContent(*folder));
+        positionPanel();
     } else if (interaction_.showingInaccessibleInfo() && accounting) {
         panel_->showInaccessible(inaccessibleInfoPanelContent(*accounting));
+        positionPanel();
     } else {
         panel_->hide();
-        return;
     }
-    positionPanel();
+    if (isPanelShown() != wasShown)
+        Q_EMIT panelShownChanged();
 }
 
 void QuorvaView::positionPanel() {
@@ -279,8 +305,8 @@ void QuorvaView::positionPanel() {
     // The card's layout may still hold the size of its previous content.
     panel_->layout()->activate();
     const QSize size = panel_->layout()->totalSizeHint();
-    panel_->setGeometry((width() - size.width()) / 2, kPanelTopGap - MapInfoPanel::kShadowMargin, size.width(),
-                        size.height());
+    panel_->setGeometry((width() - size.width()) / 2, kPanelTopGap - MapInfoPanel::kShadowMargin,
+                        size.width(), size.height());
 }
 
 } // namespace qv

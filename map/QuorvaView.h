@@ -63,6 +63,10 @@ public:
 
     bool showingInaccessibleInfo() const { return interaction_.showingInaccessibleInfo(); }
     const FileNodePtr& hiddenInfoParent() const { return interaction_.hiddenInfoParent(); }
+    // Whether an information card is open over the map; closes it (Escape does, before
+    // anything else the key could do). Announced by panelShownChanged().
+    bool isPanelShown() const;
+    void closePanels() { interaction_.closePanels(); }
 
     // The volume context of the current model state: present only while the root of a
     // whole-volume scan is focused and its accounting is known.
@@ -77,6 +81,9 @@ public:
 
     static constexpr double kTreemapInset = 12;
 
+Q_SIGNALS:
+    void panelShownChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +93,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     MapLayoutInputs currentInputs() const;

@@ -1,5 +1,6 @@
 #include "map/SizeText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace qv {
@@ -33,7 +34,7 @@ unsigned __int128 divideRounded(unsigned __int128 num, unsigned __int128 den) {
 
 QString byteCountText(int64_t bytes) {
     if (bytes == 0)
-        return QStringLiteral("Zero kB");
+        return QCoreApplication::translate("SizeText", "Zero kB");
     const QLocale locale;
     const bool negative = bytes < 0;
     const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(bytes) : uint64_t(bytes);
@@ -73,7 +74,7 @@ bool takesNoSpaceOfItsOwn(const FileNode& node) {
 
 QString allocatedSizeText(const FileNode& node) {
     if (takesNoSpaceOfItsOwn(node))
-        return QStringLiteral("no extra space");
+        return QCoreApplication::translate("SizeText", "no extra space");
     return byteCountText(node.allocatedSize());
 }
 

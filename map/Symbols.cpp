@@ -252,6 +252,26 @@ void drawLineSymbol(QPainter& painter, Symbol symbol, const QColor& color) {
         painter.drawEllipse(QPointF(8.0, 11.7), 0.75, 0.75);
         break;
     }
+    case Symbol::chartPie: {
+        // A disc with a slice drawn out of it, up and to the right.
+        QPainterPath rest;
+        rest.moveTo(7.3, 8.7);
+        rest.arcTo(QRectF(1.3, 2.7, 12.0, 12.0), 90, 270);
+        rest.closeSubpath();
+        painter.drawPath(rest);
+        QPainterPath slice;
+        slice.moveTo(8.7, 7.3);
+        slice.arcTo(QRectF(2.7, 1.3, 12.0, 12.0), 0, 90);
+        slice.closeSubpath();
+        painter.drawPath(slice);
+        break;
+    }
+    case Symbol::squareSplit:
+        painter.drawRoundedRect(QRectF(1.5, 1.5, 13.0, 13.0), 2.0, 2.0);
+        painter.drawLine(QPointF(8.0, 1.5), QPointF(8.0, 14.5));
+        painter.drawLine(QPointF(8.0, 8.0), QPointF(14.5, 8.0));
+        painter.drawLine(QPointF(11.25, 8.0), QPointF(11.25, 14.5));
+        break;
     default: // a solid shape, drawn by solidShape()
         break;
     }

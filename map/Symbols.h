@@ -43,6 +43,8 @@ enum class Symbol {
     hammer,
     gearshape2,
     questionFolder,
+    chartPie,    // the sunburst view
+    squareSplit, // the treemap view: a square split into rectangles
 
     // Solid shapes, filled in a box of 0…1 on both axes.
     plus,

@@ -102,6 +102,9 @@ ScanCoordinator::~ScanCoordinator() {
     for (CachedScan& entry : scanCache_)
         dropped.push_back(std::move(entry.root));
     scanCache_.clear();
+    for (CachedScan& entry : previousScans_)
+        dropped.push_back(std::move(entry.root));
+    previousScans_.clear();
     releaseInBackground(std::move(dropped));
 }
 
@@ -142,7 +145,9 @@ void ScanCoordinator::rescan(const QUuid& sourceID) {
         sidebar_->clearLastScan(sourceID);
     const auto it = scanCache_.find(sourceID);
     if (it != scanCache_.end()) {
-        release(std::move(it->root));
+        if (const auto kept = previousScans_.find(sourceID); kept != previousScans_.end())
+            release(std::move(kept->root));
+        previousScans_.insert(sourceID, std::move(*it));
         scanCache_.erase(it);
     }
     Q_EMIT scanCacheChanged();
@@ -173,6 +178,34 @@ void ScanCoordinator::cachedTreeChanged(const FileNode& root, std::optional<Volu
     }
     if (changed)
         Q_EMIT scanCacheChanged();
+}
+
+void ScanCoordinator::cancelScan() {
+    if (!sidebar_)
+        return;
+    const std::optional<QUuid> scanning = sidebar_->scanningSourceID();
+    sidebar_->resetSelection();
+    if (scanning && restorePreviousScan(*scanning))
+        sidebar_->setSelectedSourceID(*scanning);
+}
+
+// Puts back the tree a rescan of the source took out of the cache, with its record, unless
+// a newer scan has filled the cache meanwhile.
+bool ScanCoordinator::restorePreviousScan(const QUuid& sourceID) {
+    const auto kept = previousScans_.find(sourceID);
+    if (kept == previousScans_.end())
+        return false;
+    CachedScan entry = std::move(*kept);
+    previousScans_.erase(kept);
+    if (scanCache_.contains(sourceID)) {
+        release(std::move(entry.root));
+        return false;
+    }
+    if (sidebar_)
+        sidebar_->recordScan(sourceID, entry.date, entry.root->allocatedSize(), entry.root->isRestricted());
+    scanCache_.insert(sourceID, std::move(entry));
+    Q_EMIT scanCacheChanged();
+    return true;
 }
 
 void ScanCoordinator::showTree(const FileNodePtr& root, const SpaceAccounting& accounting,
@@ -250,6 +283,13 @@ void ScanCoordinator::scanReturned(const std::shared_ptr<ScanJob>& job) {
             std::printf("[ScanCoordinator] scan failed: %s\n", job->error.c_str());
             std::fflush(stdout);
         }
+        // A rescan that did not come through leaves the tree it replaced in place, unless a
+        // newer scan of the same source is still under way.
+        const bool isLastOfItsSource = std::none_of(jobs_.begin(), jobs_.end(), [&](const auto& other) {
+            return other != job && other->source.id == job->source.id;
+        });
+        if (isLastOfItsSource)
+            restorePreviousScan(job->source.id);
         endJob(job);
         return;
     }
@@ -261,6 +301,10 @@ void ScanCoordinator::scanReturned(const std::shared_ptr<ScanJob>& job) {
         *it = job->entry;
     } else {
         scanCache_.insert(job->source.id, job->entry);
+    }
+    if (const auto kept = previousScans_.find(job->source.id); kept != previousScans_.end()) {
+        release(std::move(kept->root));
+        previousScans_.erase(kept);
     }
     Q_EMIT scanCacheChanged();
 

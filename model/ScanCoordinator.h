@@ -59,8 +59,13 @@ public:
     // nothing, or an id that no source has, is selected.
     void showSelectedSource();
     // Forgets the source's last scan (date and size) and its cached tree, then scans it
-    // again: at once when it is selected, otherwise by selecting it.
+    // again: at once when it is selected, otherwise by selecting it. The forgotten tree is
+    // kept aside until the new scan ends: a rescan that is cancelled or fails gives it back.
     void rescan(const QUuid& sourceID);
+    // The progress view's Cancel: cancels the running scan and clears the selection; when
+    // the scan was a rescan, its source's previous tree comes back into the cache and the
+    // source is selected again, so the window shows that tree rather than the gallery.
+    void cancelScan();
 
     // The scans finished in this window, by source id; announced by scanCacheChanged().
     const QHash<QUuid, CachedScan>& scanCache() const { return scanCache_; }
@@ -83,6 +88,7 @@ private:
     void scanReturned(const std::shared_ptr<ScanJob>& job);
     void finishScan(const std::shared_ptr<ScanJob>& job);
     void endJob(const std::shared_ptr<ScanJob>& job);
+    bool restorePreviousScan(const QUuid& sourceID);
     static void runScan(std::shared_ptr<ScanJob> job, std::shared_ptr<Mailbox> mailbox,
                         BackendFactory factory, int activeProcessors);
 
@@ -91,6 +97,8 @@ private:
     QPointer<CleanupListStore> cleanupList_;
     BackendFactory backendFactory_;
     QHash<QUuid, CachedScan> scanCache_;
+    // The entries rescans took out of the cache, until those rescans end.
+    QHash<QUuid, CachedScan> previousScans_;
     // Scans started here whose end has not been handled yet.
     std::vector<std::shared_ptr<ScanJob>> jobs_;
     std::shared_ptr<Mailbox> mailbox_;

@@ -72,7 +72,7 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
     if (!listVolumes_)
         listVolumes_ = [table = MountTable(environment.mountTable)] { return table.volumes(); };
     if (!readCapacity_)
-        readCapacity_ = [](const std::string& path) { return volumeCapacity(path); };
+        readCapacity_ = [](const std::string& path) { return volumeCapacityFromHelper(path); };
 
     // The startup disk is called by its volume's name: on Linux, the root file system's label.
     const std::optional<std::string> label = MountTable(environment.mountTable).startupDiskLabel();

@@ -65,7 +65,7 @@ public:
         MountTable::Roots mountTable;
         // Empty: MountTable(mountTable).volumes().
         VolumeLister listVolumes;
-        // Empty: volumeCapacity().
+        // Empty: volumeCapacityFromHelper(), which a hung mount cannot hold this process by.
         CapacityReader readCapacity;
     };
 

@@ -1,5 +1,6 @@
 #include "panels/BiggestFilesTableModel.h"
 
+#include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
 
@@ -59,7 +60,8 @@ QVariant BiggestFilesTableModel::data(const QModelIndex& index, int role) const 
         break;
     case Column::path:
         if (role == Qt::DisplayRole)
-            return entry->relativePath.empty() ? QStringLiteral("\u2014") : displayText(entry->relativePath);
+            return entry->relativePath.empty() ? QStringLiteral("\u2014")
+                                               : isolatedPath(displayText(entry->relativePath));
         if (role == Qt::ToolTipRole)
             return displayText(entry->relativePath);
         if (role == Qt::ForegroundRole)

@@ -122,6 +122,10 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
             toggleCleanup(index.row(), modifiers);
         }
     };
+    table->onSpace = [this](const QModelIndex& index) {
+        if (const auto* entry = tableModel_->entryAt(index.row()))
+            toggleCleanupMembership(entry->node, *cleanupListStore_, *settingsStore_);
+    };
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != Column::checkbox)
             activate(index.row());

@@ -32,7 +32,7 @@ std::optional<QString> CategoriesTreeModel::footerText(const CategoriesViewModel
 }
 
 QString CategoriesTreeModel::fileCountText(int64_t count) {
-    return tr("%1 files").arg(QLocale().toString(qlonglong(count)));
+    return (count == 1 ? tr("%1 file") : tr("%1 files")).arg(QLocale().toString(qlonglong(count)));
 }
 
 QModelIndex CategoriesTreeModel::index(int row, int column, const QModelIndex& parent) const {

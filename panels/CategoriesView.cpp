@@ -306,8 +306,19 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
     contentLayout->addWidget(tree_, 1);
     pages_->addWidget(content_);
 
+    // A press on a category's arrow opens or closes it inside the tree already; the click
+    // that follows must not turn it back.
+    tree->onPress = [this](const QModelIndex& index) {
+        pressedWasExpanded_ = index.isValid() && tree_->isExpanded(index);
+    };
     tree->onClick = [this](const QModelIndex& index, QPoint position, ClickModifiers modifiers) {
         handleClick(index, position, modifiers);
+    };
+    tree->onSpace = [this](const QModelIndex& index) {
+        if (const FileNodePtr file = treeModel_->fileAt(index))
+            toggleCleanupMembership(file, *cleanupListStore_, *settingsStore_);
+        else if (treeModel_->kindOf(index) == RowKind::category)
+            tree_->setExpanded(index, !tree_->isExpanded(index));
     };
     connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (!restoring_)
@@ -369,7 +380,8 @@ void CategoriesView::selectNode(int64_t id) {
 void CategoriesView::handleClick(const QModelIndex& index, QPoint position, ClickModifiers) {
     switch (treeModel_->kindOf(index)) {
     case RowKind::category:
-        tree_->setExpanded(index, !tree_->isExpanded(index));
+        if (tree_->isExpanded(index) == pressedWasExpanded_)
+            tree_->setExpanded(index, !pressedWasExpanded_);
         return;
     case RowKind::file: {
         const FileNodePtr file = treeModel_->fileAt(index);

@@ -89,6 +89,8 @@ private:
     std::optional<int64_t> selectedNodeID_;
     QPointer<ItemInfoView> infoSheet_;
     bool restoring_ = false;
+    // Whether the category under the last press was open before the tree handled the press.
+    bool pressedWasExpanded_ = false;
 };
 
 } // namespace qv

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "filelist/CleanupRules.h"
+#include "platform/qt/DesktopKeys.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 
@@ -14,11 +16,19 @@ namespace qv {
 // choose what a click does to the cleanup list, while the row is selected as by a plain
 // click. A click is a press and a release on the same index; the second press of a double
 // click is not one.
+//
+// From the keyboard, Space is the click on the current row's checkbox (onSpace), and the
+// Menu key and Shift+F10 ask for the current row's menu as a right click on it would.
 template <class Base> class ClickReportingView : public Base {
 public:
     using Base::Base;
 
     std::function<void(const QModelIndex& index, QPoint position, ClickModifiers modifiers)> onClick;
+    // A left press, before the view handles it (a tree opens or closes a row on the press of
+    // its arrow).
+    std::function<void(const QModelIndex& index)> onPress;
+    // Space on the current index; empty: Space does what the base view does.
+    std::function<void(const QModelIndex& index)> onSpace;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -29,8 +39,27 @@ protected:
         }
         pressed_ = this->indexAt(event->position().toPoint());
         pressModifiers_ = event->modifiers();
+        if (onPress)
+            onPress(pressed_);
         QMouseEvent plain = withoutModifiers(*event);
         Base::mousePressEvent(&plain);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const QModelIndex current = this->currentIndex();
+        if (isContextMenuKey(*event)) {
+            if (current.isValid() && this->contextMenuPolicy() == Qt::CustomContextMenu)
+                Q_EMIT this->customContextMenuRequested(this->visualRect(current).center());
+            event->accept();
+            return;
+        }
+        if (onSpace && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+            if (current.isValid())
+                onSpace(current);
+            event->accept();
+            return;
+        }
+        Base::keyPressEvent(event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {

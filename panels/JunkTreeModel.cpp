@@ -1,5 +1,7 @@
 #include "panels/JunkTreeModel.h"
 
+#include <QCoreApplication>
+
 #include "filelist/RowPresentation.h"
 #include "model/Saturating.h"
 
@@ -48,21 +50,21 @@ int64_t JunkTreeModel::totalSize(const SystemJunkViewModel::CategoryGroup& group
 QString JunkTreeModel::categoryLabel(JunkCategory category) {
     switch (category) {
     case JunkCategory::appLogs:
-        return QStringLiteral("App Logs");
+        return QCoreApplication::translate("SystemJunkView", "App Logs");
     case JunkCategory::diagnosticReports:
-        return QStringLiteral("Diagnostic Reports");
+        return QCoreApplication::translate("SystemJunkView", "Diagnostic Reports");
     case JunkCategory::savedAppState:
-        return QStringLiteral("Saved App State");
+        return QCoreApplication::translate("SystemJunkView", "Saved App State");
     case JunkCategory::appCaches:
-        return QStringLiteral("App Caches");
+        return QCoreApplication::translate("SystemJunkView", "App Caches");
     case JunkCategory::xcodeDerivedData:
-        return QStringLiteral("Xcode DerivedData");
+        return QCoreApplication::translate("SystemJunkView", "Xcode DerivedData");
     case JunkCategory::xcodeDeviceSupport:
-        return QStringLiteral("Xcode Device Support");
+        return QCoreApplication::translate("SystemJunkView", "Xcode Device Support");
     case JunkCategory::coreSimulatorCaches:
-        return QStringLiteral("CoreSimulator Caches");
+        return QCoreApplication::translate("SystemJunkView", "CoreSimulator Caches");
     case JunkCategory::orphanedAppSupport:
-        return QStringLiteral("Orphaned App Support");
+        return QCoreApplication::translate("SystemJunkView", "Orphaned App Support");
     }
     return {};
 }

@@ -462,6 +462,7 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
     tree->onClick = [this](const QModelIndex& index, QPoint position, ClickModifiers modifiers) {
         handleClick(index, position, modifiers);
     };
+    tree->onSpace = [this](const QModelIndex& index) { toggleRowCheckbox(index); };
     connect(tree_, &QTreeView::customContextMenuRequested, this, &SystemJunkView::showRowMenu);
     connect(treeModel_, &QAbstractItemModel::modelReset, tree_, &QTreeView::expandAll);
 
@@ -519,6 +520,8 @@ void SystemJunkView::chooseSortColumn(JunkSortKey key) {
     treeModel_->setSortOrder(order);
     for (SortHeaderButton* button : sortButtons_)
         button->setSort(order);
+    // A new order is read from its start.
+    tree_->scrollToTop();
 }
 
 void SystemJunkView::handleClick(const QModelIndex& index, QPoint position, ClickModifiers modifiers) {
@@ -530,7 +533,7 @@ void SystemJunkView::handleClick(const QModelIndex& index, QPoint position, Clic
             sectionColumns(row.adjusted(0, 2, 0, -2), QFontMetrics(caption),
                            group ? JunkTreeModel::itemCountText(group->items.size()) : QString());
         if (group && columns.checkbox.contains(position))
-            toggleCleanupGroup(liveNodesOf(*group), *cleanupListStore_, *settingsStore_);
+            toggleRowCheckbox(index);
         return;
     }
     const JunkItem* item = treeModel_->itemAt(index);
@@ -539,13 +542,23 @@ void SystemJunkView::handleClick(const QModelIndex& index, QPoint position, Clic
     const FileNodePtr node = item->node;
     // One click on the box changes the membership once and is not also a row click.
     if (itemColumns(row).checkbox.contains(position)) {
-        if (isLive(*node))
-            toggleCleanupMembership(node, *cleanupListStore_, *settingsStore_);
+        toggleRowCheckbox(index);
         return;
     }
     lastClickedJunkNodeID_ = applyJunkRowClick(
         viewModel_->groups(), treeModel_->sortOrder(), node, lastClickedJunkNodeID_, modifiers,
         *cleanupListStore_, *settingsStore_, [this](const FileNode& n) { return isLive(n); });
+}
+
+// Space on a row: what a click on its checkbox does.
+void SystemJunkView::toggleRowCheckbox(const QModelIndex& index) {
+    if (treeModel_->isSection(index)) {
+        if (const SystemJunkViewModel::CategoryGroup* group = treeModel_->groupOf(index))
+            toggleCleanupGroup(liveNodesOf(*group), *cleanupListStore_, *settingsStore_);
+        return;
+    }
+    if (const JunkItem* item = treeModel_->itemAt(index); item && isLive(*item->node))
+        toggleCleanupMembership(item->node, *cleanupListStore_, *settingsStore_);
 }
 
 void SystemJunkView::showRowMenu(const QPoint& position) {

@@ -74,6 +74,7 @@ private:
     void refreshHeader();
     void chooseSortColumn(JunkSortKey key);
     void handleClick(const QModelIndex& index, QPoint position, ClickModifiers modifiers);
+    void toggleRowCheckbox(const QModelIndex& index);
     void showRowMenu(const QPoint& position);
     void toggleLegend();
     bool isLive(const FileNode& node) const;

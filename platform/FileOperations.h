@@ -83,6 +83,9 @@ public:
                                          const FileOperationControl& control) = 0;
     // Removes the local copy of a downloaded cloud item, keeping the cloud copy.
     virtual FileOperationResult evictItem(const std::string& path) = 0;
+    // Whether this system keeps files in the cloud at all: without, there is nothing
+    // evictItem could ever do, and the window offers no Remove Download.
+    virtual bool supportsEviction() const { return true; }
 };
 
 // The layer over this system's file system.

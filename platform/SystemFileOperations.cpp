@@ -34,6 +34,7 @@ public:
     FileOperationResult evictItem(const std::string&) override {
         return FileOperationResult::failure("Removing downloads is not supported on this system.");
     }
+    bool supportsEviction() const override { return false; }
 
 private:
     const Trash trash_ = Trash::forCurrentUser();

@@ -6,6 +6,7 @@
 #include "shell/SymbolLabel.h"
 #include "shell/ToneLabel.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -36,13 +37,13 @@ using Mode = SettingsStore::AppearanceMode;
 QString modeLabel(Mode mode) {
     switch (mode) {
     case Mode::system:
-        return QStringLiteral("System");
+        return QCoreApplication::translate("SettingsView", "System");
     case Mode::light:
-        return QStringLiteral("Light");
+        return QCoreApplication::translate("SettingsView", "Light");
     case Mode::dark:
         break;
     }
-    return QStringLiteral("Dark");
+    return QCoreApplication::translate("SettingsView", "Dark");
 }
 
 // A titled box whose content sits 4 pixels in.

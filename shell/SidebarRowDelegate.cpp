@@ -33,6 +33,22 @@ QFont headerFont(const QFont& base) {
 
 } // namespace
 
+QString SidebarRowDelegate::fittedCaption(const QString& caption, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(caption) <= width)
+        return caption;
+    const QString separator = QStringLiteral(" \u2014 ");
+    const qsizetype cut = caption.lastIndexOf(separator);
+    if (cut <= 0)
+        return metrics.elidedText(caption, Qt::ElideRight, width);
+    const QString tail = caption.mid(cut);
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    const QString head = metrics.elidedText(caption.left(cut), Qt::ElideRight, width - tailWidth);
+    // A head cut down to nothing but the ellipsis says nothing; the scanned size alone does.
+    if (head.isEmpty() || head == QStringLiteral("\u2026"))
+        return metrics.elidedText(caption.mid(cut + separator.size()), Qt::ElideRight, width);
+    return head + tail;
+}
+
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QFontMetrics body(option.font);
     const QFontMetrics caption(textFont(option.font, TextStyle::caption));
@@ -64,10 +80,10 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (kind != SidebarItemModel::RowKind::source) {
         const bool header = kind == SidebarItemModel::RowKind::header;
         drawElidedLine(*painter,
-                 rect.adjusted(kContentInset, header ? kHeaderTopPadding : 0, -kContentInset,
-                               header ? -kHeaderBottomPadding : 0),
-                 text, header ? headerFont(option.font) : textFont(option.font, TextStyle::caption),
-                 toneColor(palette, Tone::secondary));
+                       rect.adjusted(kContentInset, header ? kHeaderTopPadding : 0, -kContentInset,
+                                     header ? -kHeaderBottomPadding : 0),
+                       text, header ? headerFont(option.font) : textFont(option.font, TextStyle::caption),
+                       toneColor(palette, Tone::secondary));
         painter->restore();
         return;
     }
@@ -121,7 +137,10 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                     QRectF(statusRect.left(), statusRect.top() + 1, mark, mark), statusColor);
         statusRect.setLeft(statusRect.left() + mark + 4);
     }
-    drawElidedLine(*painter, statusRect, status, captionFont, statusColor);
+    const QString shown = statusKind == SourceStatusLine::Kind::caption
+                              ? fittedCaption(status, caption, statusRect.width())
+                              : status;
+    drawElidedLine(*painter, statusRect, shown, captionFont, statusColor);
     painter->restore();
 }
 

@@ -17,6 +17,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // A size caption fitted into `width`: whole when it fits; otherwise the free-space part
+    // before the last " — " is cut short first, so that the scanned size after it stays
+    // readable; only when that alone is too wide is it cut as well.
+    static QString fittedCaption(const QString& caption, const QFontMetrics& metrics, int width);
 };
 
 } // namespace qv

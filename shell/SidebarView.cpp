@@ -2,6 +2,7 @@
 
 #include "map/Symbols.h"
 #include "model/SidebarViewModel.h"
+#include "platform/qt/DesktopKeys.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/ShellStyle.h"
 #include "shell/SidebarItemModel.h"
@@ -11,8 +12,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -27,12 +30,35 @@ namespace {
 
 // The list itself. A click on a header, the "No favorites yet" note or the empty space
 // below the rows leaves the selection as it is (a plain list would clear it, and a
-// cleared selection shows the drive gallery).
+// cleared selection shows the drive gallery). Only the left button chooses a row: a
+// choice starts a scan, and a right click asks for the row's menu and nothing more.
 class SourceListView : public QTreeView {
 public:
     using QTreeView::QTreeView;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            QTreeView::mousePressEvent(event);
+        else
+            event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            QTreeView::mouseReleaseEvent(event);
+        else
+            event->accept();
+    }
+    // The Menu key and Shift+F10 open the current row's menu, as a right click on it does.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!isContextMenuKey(*event)) {
+            QTreeView::keyPressEvent(event);
+            return;
+        }
+        if (currentIndex().isValid())
+            Q_EMIT customContextMenuRequested(visualRect(currentIndex()).center());
+        event->accept();
+    }
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override {
         if (!index.isValid() || !(index.flags() & Qt::ItemIsSelectable))
@@ -74,13 +100,14 @@ void refuseWithMessage(QWidget* parent, const QString& chosen) {
 
 // The chosen folder as the file system's bytes, when it is one. The dialog speaks QString,
 // and a name that is not valid UTF-8 comes back with replacement characters: encoded again
-// it names nothing (or something else), which lstat shows.
+// it names nothing (or something else), which stat shows. A link to a folder is taken as
+// the link: the scanner scans a linked root as the folder it names.
 std::optional<std::string> chosenFolderPath(const QString& chosen) {
     std::string path = QFile::encodeName(chosen).toStdString();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     struct stat st {};
-    if (path.empty() || path.front() != '/' || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     return path;
 }

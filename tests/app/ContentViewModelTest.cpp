@@ -211,7 +211,9 @@ TEST_F(ContentViewModelTest, TheRelocationNoticeComesFirstAndTheAccessProbeNeeds
     EXPECT_FALSE(ContentViewModel::fullDiskAccessMissing(QFile::encodeName(temp.path()).toStdString()));
 }
 
-TEST(ChosenFolder, TheAnswerIsCheckedByItsBytesWithoutFollowingLinks) {
+// A link to a folder is a folder for the user (and for the scanner, which scans a linked
+// root as its folder); it is kept as the link. A link to a file, or to nothing, is not.
+TEST(ChosenFolder, TheAnswerIsCheckedByItsBytesAndALinkToAFolderIsAFolder) {
     QTemporaryDir temp;
     ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("real")));
     ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("real")), temp.filePath(QStringLiteral("link"))));
@@ -228,9 +230,17 @@ TEST(ChosenFolder, TheAnswerIsCheckedByItsBytesWithoutFollowingLinks) {
     EXPECT_EQ(checkChosenFolder(temp.filePath(QStringLiteral("real"))).path,
               QFile::encodeName(temp.filePath(QStringLiteral("real"))).toStdString());
     EXPECT_EQ(checkChosenFolder(temp.filePath(QStringLiteral("link"))).outcome,
-              ChosenFolder::Outcome::unusable);
-    EXPECT_EQ(checkChosenFolder(temp.filePath(QStringLiteral("file"))).outcome,
-              ChosenFolder::Outcome::unusable);
+              ChosenFolder::Outcome::chosen);
+    EXPECT_EQ(checkChosenFolder(temp.filePath(QStringLiteral("link"))).path,
+              QFile::encodeName(temp.filePath(QStringLiteral("link"))).toStdString());
+    ASSERT_TRUE(
+        QFile::link(temp.filePath(QStringLiteral("file")), temp.filePath(QStringLiteral("fileLink"))));
+    ASSERT_TRUE(
+        QFile::link(temp.filePath(QStringLiteral("gone")), temp.filePath(QStringLiteral("dangling"))));
+    for (const char* refused : {"file", "fileLink", "dangling"})
+        EXPECT_EQ(checkChosenFolder(temp.filePath(QString::fromLatin1(refused))).outcome,
+                  ChosenFolder::Outcome::unusable)
+            << refused;
     EXPECT_EQ(checkChosenFolder(temp.filePath(QStringLiteral("gone"))).outcome,
               ChosenFolder::Outcome::unusable);
     EXPECT_EQ(checkChosenFolder(lossy).outcome, ChosenFolder::Outcome::unusable);

@@ -8,10 +8,15 @@
 #include "app/DeletionConfirmationView.h"
 #include "app/FileOperationProgressBar.h"
 #include "app/LowerPane.h"
+#include "app/MapControlsRow.h"
 #include "app/OperationErrorAlert.h"
 #include "app/ReclaimedSpaceBanner.h"
 #include "app/ScanProgressView.h"
 #include "app/ScanQuoteView.h"
+#include "filelist/FileListTestAccess.h"
+#include "filelist/FileListView.h"
+#include "map/BreadcrumbView.h"
+#include "map/MapSegment.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 #include "map/SizeText.h"
@@ -19,16 +24,23 @@
 #include "model/ScanCoordinator.h"
 #include "model/SettingsStore.h"
 #include "platform/qt/FileRevealer.h"
+#include "shell/GalleryCards.h"
+#include "shell/SidebarView.h"
 #include "support/EventLoopWait.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -227,6 +239,24 @@ TEST_F(ContentViewTest, NamesAreShownAsTheyAreNeverAsMarkup) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
+// A name that disguises itself with a right-to-left override ("report<RLO>txt.exe" draws
+// as "reportexe.txt") shows its control as a mark in the Trash confirmation.
+TEST_F(ContentViewTest, TheTrashConfirmationShowsDirectionalControlsAsMarks) {
+    writeFile(QStringLiteral("Fixture/report\u202Etxt.exe"), 10);
+    openWindow();
+    showFavourite();
+    const FileNodePtr disguised = child("report\xE2\x80\xAEtxt.exe");
+    ASSERT_TRUE(disguised);
+    window->model().operations().requestTrash(disguised);
+    auto* sheet = qobject_cast<DeletionConfirmationView*>(window->sheet());
+    ASSERT_TRUE(sheet);
+    QAbstractItemModel* rows = sheet->itemList()->model();
+    EXPECT_EQ(rows->data(rows->index(0, 0)).toString(), QStringLiteral("report\u27E8U+202E\u27E9txt.exe"));
+    EXPECT_TRUE(rows->data(rows->index(0, 0), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("report\u27E8U+202E\u27E9txt.exe")));
+}
+
 TEST_F(ContentViewTest, AnAlertOfThousandsOfFailuresKeepsThemInAScrollingBox) {
     std::vector<test::ItemShape> items;
     for (int i = 0; i < 3000; ++i)
@@ -329,6 +359,209 @@ TEST_F(ContentViewTest, TheBarFollowsTheListAndCountsNestedItemsOnce) {
     EXPECT_TRUE(list.items().empty());
     QCoreApplication::processEvents();
     EXPECT_FALSE(clear->isEnabled());
+}
+
+// The window's minimum is what its content needs: at that size, with an item ticked, the
+// cleanup bar, the map's controls row and a few rows of the folder list are all on screen.
+TEST_F(ContentViewTest, AtTheMinimumSizeTheBarTheControlsAndListRowsAreInside) {
+    openWindow();
+    showFavourite();
+    list.add(child("a.bin"));
+    QCoreApplication::processEvents();
+    window->resize(window->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_GE(window->minimumWidth(), ContentView::kMinimumWidth);
+    EXPECT_GE(window->minimumHeight(), ContentView::kMinimumHeight);
+    const auto inside = [&](QWidget* widget) {
+        return widget->isVisible() &&
+               window->rect().contains(QRect(widget->mapTo(window.get(), QPoint()), widget->size()));
+    };
+    EXPECT_TRUE(inside(window->cleanupBar())) << "the cleanup bar";
+    EXPECT_TRUE(inside(window->findChild<MapControlsRow*>())) << "the controls row";
+    auto* table = window->lowerPane()->fileListView()->findChild<QTableView*>();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(inside(table));
+    EXPECT_GE(table->viewport()->height(), 3 * table->verticalHeader()->defaultSectionSize());
+}
+
+// A taller window gives the list a share of the extra height, not the map alone.
+TEST_F(ContentViewTest, ExtraHeightIsSharedBetweenTheMapAndTheList) {
+    openWindow();
+    showFavourite();
+    window->resize(1100, 720);
+    QCoreApplication::processEvents();
+    const int map = window->mapView()->height();
+    const int pane = window->lowerPane()->height();
+    window->resize(1100, 1020);
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->lowerPane()->height(), pane + 60);
+    EXPECT_GT(window->mapView()->height(), map + 60);
+}
+
+// The keys a desktop user expects beside the design's: Alt+Left and Alt+Right walk the map's
+// history, Escape closes a card open over the map before anything else, F9 hides and shows
+// the sidebar at the width it had.
+TEST_F(ContentViewTest, AltArrowsWalkTheHistoryEscapeClosesAMapCardAndF9TogglesTheSidebar) {
+    writeFile("Fixture/.tiny", 10);
+    writeFile("Fixture/big.bin", 1 << 20); // so that the hidden file is a small share, grouped
+    openWindow();
+    showFavourite();
+    QuorvaViewModel& model = window->model().map();
+    model.focus(child("sub"));
+    pressKeys(Qt::ALT | Qt::Key_Left);
+    EXPECT_EQ(model.focusedNode(), map.rootNode());
+    pressKeys(Qt::ALT | Qt::Key_Right);
+    EXPECT_EQ(model.focusedNode(), child("sub"));
+    pressKeys(Qt::ALT | Qt::Key_Left);
+
+    model.setVisualizationMode(QuorvaViewModel::VisualizationMode::treemap);
+    QuorvaView* mapView = window->mapView();
+    const MapSegment* hidden = nullptr;
+    for (const MapSegment& segment : mapView->segments())
+        if (segment.isHiddenAggregate)
+            hidden = &segment;
+    ASSERT_TRUE(hidden && hidden->rect);
+    QTest::mouseClick(mapView, Qt::LeftButton, {}, hidden->rect->center().toPoint());
+    ASSERT_TRUE(mapView->isPanelShown());
+    pressKeys(QKeyCombination(Qt::Key_Escape));
+    EXPECT_FALSE(mapView->isPanelShown());
+    EXPECT_EQ(window->detailStack()->currentWidget(), window->mapArea()) << "Escape did nothing else";
+
+    QAction* sidebar = window->sidebarAction();
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(sidebar->shortcut(), QKeySequence(Qt::Key_F9));
+    QWidget* list = window->findChild<QWidget*>(QStringLiteral("sourceList"));
+    ASSERT_TRUE(list);
+    const int width = list->width();
+    const int detail = window->detailStack()->width();
+    pressKeys(QKeyCombination(Qt::Key_F9));
+    EXPECT_FALSE(window->isSidebarShown());
+    EXPECT_FALSE(sidebar->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->detailStack()->width(), detail + width / 2) << "the detail area takes the room";
+    pressKeys(QKeyCombination(Qt::Key_F9));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isSidebarShown());
+    EXPECT_TRUE(sidebar->isChecked());
+    EXPECT_EQ(list->width(), width);
+}
+
+// On a system that keeps nothing in the cloud, Remove Download could never be enabled:
+// neither the cleanup bar nor a row's menu offers it.
+TEST_F(ContentViewTest, WithoutCloudStorageRemoveDownloadIsNotOffered) {
+    for (const bool canEvict : {true, false}) {
+        files.canEvict = canEvict;
+        openWindow();
+        showFavourite();
+        auto* button = window->cleanupBar()->findChild<QPushButton*>(QStringLiteral("removeDownload"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(!button->isHidden(), canEvict);
+        const FileNodePtr downloaded = child("a.bin");
+        downloaded->setCloudStatus(CloudStatus::cloudDownloaded);
+        FileListInspector rows(*window->lowerPane()->fileListView());
+        QMenu rowMenu;
+        rows.fillRowMenu(rowMenu, rows.rowOf("a.bin"));
+        bool offered = false;
+        for (QAction* action : rowMenu.actions())
+            offered = offered || action->text() == QStringLiteral("Remove Download");
+        EXPECT_EQ(offered, canEvict);
+        window.reset();
+        map.setRootNode({});
+        sidebar->setSelectedSourceID(std::nullopt);
+    }
+}
+
+// Tab walks the window as it is laid out: toolbar, sidebar, breadcrumb, controls row, map,
+// list and preview, cleanup bar; then round again. Crumbs made after the window was built
+// (the focus moved) are reached where they stand, not at the end.
+TEST_F(ContentViewTest, TabWalksTheWindowInTheOrderItIsLaidOut) {
+    openWindow();
+    showFavourite();
+    window->model().map().focus(child("sub"));
+    list.add(child("a.bin"));
+    QCoreApplication::processEvents();
+    enum Area { toolbar, sidebar, breadcrumb, controls, mapArea, lowerPane, cleanupBar, elsewhere };
+    const char* names[] = {"toolbar", "sidebar",    "breadcrumb",  "controls",
+                           "map",     "lower pane", "cleanup bar", "?"};
+    auto areaOf = [&](QWidget* w) {
+        const auto within = [w](QWidget* area) { return area && (area == w || area->isAncestorOf(w)); };
+        if (within(window->findChild<QToolBar*>()))
+            return toolbar;
+        if (within(window->findChild<SidebarView*>()))
+            return sidebar;
+        if (within(window->findChild<BreadcrumbView*>()))
+            return breadcrumb;
+        if (within(window->findChild<MapControlsRow*>()))
+            return controls;
+        if (within(window->mapView()))
+            return mapArea;
+        if (within(window->lowerPane()))
+            return lowerPane;
+        if (within(window->cleanupBar()))
+            return cleanupBar;
+        return elsewhere;
+    };
+    QWidget* start = window->findChild<QToolBar*>()->widgetForAction(window->homeAction());
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    std::vector<Area> visited{toolbar};
+    std::string path = "toolbar";
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (now == start)
+            break;
+        const Area area = areaOf(now);
+        path += std::string(" > ") + names[area];
+        EXPECT_NE(area, elsewhere) << now->metaObject()->className();
+        EXPECT_GE(area, visited.back()) << path;
+        visited.push_back(area);
+    }
+    for (const Area expected : {toolbar, sidebar, breadcrumb, controls, mapArea, lowerPane, cleanupBar})
+        EXPECT_NE(std::find(visited.begin(), visited.end(), expected), visited.end())
+            << names[expected] << " is never reached: " << path;
+    EXPECT_EQ(QApplication::focusWidget(), start) << "round again after the last: " << path;
+}
+
+// In the gallery the drive cards come before the favourite chips, also a card for a volume
+// mounted after the chips were made.
+TEST_F(ContentViewTest, TheGallerysDriveCardsComeBeforeItsFavouriteChips) {
+    std::vector<MountedVolume> mounted;
+    SidebarViewModel::Environment environment =
+        test::isolatedSidebarEnvironment(temp.filePath(QStringLiteral("own")));
+    environment.listVolumes = [&mounted] { return mounted; };
+    sidebar = std::make_unique<SidebarViewModel>(std::move(environment));
+    sidebar->addFavorite(fixture);
+    openWindow();
+    MountedVolume stick;
+    stick.mountPoint = "/media/u/STICK";
+    stick.name = "STICK";
+    stick.location = VolumeLocation::external;
+    mounted.push_back(stick);
+    sidebar->refreshVolumes();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->detailStack()->currentWidget(), window->driveGallery());
+    QWidget* first = window->driveGallery()->findChild<VolumeCard*>();
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    int cards = 1;
+    bool chipSeen = false;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!window->driveGallery()->isAncestorOf(now))
+            break;
+        if (qobject_cast<FavoriteChip*>(now))
+            chipSeen = true;
+        if (qobject_cast<VolumeCard*>(now)) {
+            EXPECT_FALSE(chipSeen) << "a drive card after a favourite chip";
+            ++cards;
+        }
+    }
+    EXPECT_EQ(cards, 2) << "This Computer and the stick";
+    EXPECT_TRUE(chipSeen);
 }
 
 TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {

@@ -173,6 +173,37 @@ TEST(QuorvaneApp, AResetDuringAFileOperationWaitsForItsEnd) {
     EXPECT_TRUE(app.cleanupListStore().items().empty());
 }
 
+// F1 opens the help; Escape and Ctrl+W close the help and settings windows; the View menu
+// holds the sidebar toggle.
+TEST(QuorvaneApp, F1OpensHelpAndEscapeOrCtrlWClosesHelpAndSettings) {
+    TemporaryHome home;
+    QuorvaneApp app(environmentIn(home, std::make_unique<test::FakeFileOperations>()));
+    app.show();
+    ContentView& window = app.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(app.viewMenu());
+    EXPECT_TRUE(app.viewMenu()->actions().contains(window.sidebarAction()));
+
+    QTest::keyClick(&window, Qt::Key_F1);
+    ASSERT_TRUE(app.help().window());
+    QWidget* help = app.help().window();
+    EXPECT_TRUE(help->isVisible());
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        app.help().showHelp();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : help, keys.key(),
+                        keys.keyboardModifiers());
+        EXPECT_FALSE(help->isVisible()) << QKeySequence(keys).toString().toStdString();
+
+        app.showSettings();
+        QWidget* settings = app.settingsWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, keys.key(),
+                        keys.keyboardModifiers());
+        EXPECT_FALSE(settings->isVisible()) << QKeySequence(keys).toString().toStdString();
+    }
+}
+
 TEST(HelpWindow, IsMadeOnceFromThePageWhereverItLiesAndBeepsWithoutOne) {
     QTemporaryDir temp;
     QDir().mkpath(temp.filePath(QStringLiteral("Help")));

@@ -47,6 +47,9 @@ TEST(ShortcutRouter, KeysActByWhatTheWindowShows) {
         {Qt::CTRL | Qt::Key_Up, map, WindowAction::goUp},
         {Qt::CTRL | Qt::SHIFT | Qt::Key_Up, map, WindowAction::goToScanRoot},
         {Qt::CTRL | Qt::Key_O, map, WindowAction::revealInFileManager},
+        {Qt::ALT | Qt::Key_Left, map, WindowAction::goBack},
+        {Qt::ALT | Qt::Key_Right, map, WindowAction::goForward},
+        {Qt::ALT | Qt::Key_Left, gallery, std::nullopt},
         {Qt::CTRL | Qt::Key_Z, map, std::nullopt},
     };
     for (const Case& c : cases)

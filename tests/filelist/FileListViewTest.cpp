@@ -6,8 +6,11 @@
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -66,7 +69,7 @@ TEST_F(FileListViewTest, ShowsRowsSortedBySizeWithTheHiddenSummary) {
     EXPECT_TRUE(inspector->summaryShown());
     EXPECT_FALSE(inspector->summaryRowShown(false));
     EXPECT_TRUE(inspector->summaryRowShown(true));
-    EXPECT_EQ(inspector->summaryText(true), "Hidden items (1 items)");
+    EXPECT_EQ(inspector->summaryText(true), "Hidden items (1 item)");
     QHeaderView* header = inspector->table()->horizontalHeader();
     EXPECT_EQ(header->sortIndicatorSection(), FileListTableModel::sizeColumn);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -129,6 +132,63 @@ TEST_F(FileListViewTest, ShiftArrowKeysAddTheRangeAndPlainArrowsMoveTheAnchor) {
     QTest::keyClick(inspector->table(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(inspector->table(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(listed(), (Names{"b", "d"}));
+}
+
+// Type-ahead moves the current row like any key, but a capital letter is typed with Shift:
+// it must not count as a Shift move, which would tick the range to the found row.
+TEST_F(FileListViewTest, TypeAheadWithACapitalLetterMovesWithoutTicking) {
+    inspector->click(row("a"));
+    inspector->table()->setFocus();
+    QTest::keyClick(inspector->table(), Qt::Key_D, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectedNodeID(), folder->children()[3]->id()) << "the search found d";
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(inspector->anchor(), folder->children()[3]->id()) << "a plain move takes the anchor along";
+}
+
+TEST_F(FileListViewTest, SpaceTicksAndUnticksTheCurrentRow) {
+    inspector->click(row("b"));
+    inspector->table()->setFocus();
+    QTest::keyClick(inspector->table(), Qt::Key_Space);
+    EXPECT_EQ(listed(), (Names{"b"}));
+    QTest::keyClick(inspector->table(), Qt::Key_Down);
+    QTest::keyClick(inspector->table(), Qt::Key_Space);
+    EXPECT_EQ(listed(), (Names{"b"})) << "hidden rows are not eligible";
+    QTest::keyClick(inspector->table(), Qt::Key_Up);
+    QTest::keyClick(inspector->table(), Qt::Key_Space);
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(FileListViewTest, TheMenuKeyAndShiftF10OpenTheCurrentRowsMenu) {
+    inspector->click(row("sub"));
+    inspector->table()->setFocus();
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Menu), Qt::SHIFT | Qt::Key_F10}) {
+        QStringList titles;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                for (QAction* action : popup->actions())
+                    titles << action->text();
+                popup->close();
+            }
+        });
+        QTest::keyClick(inspector->table(), keys.key(), keys.keyboardModifiers());
+        EXPECT_TRUE(titles.contains(QStringLiteral("Drill Into Folder"))) << titles.join(u',').toStdString();
+    }
+}
+
+TEST_F(FileListViewTest, ChangingTheSortOrderScrollsToTheTop) {
+    std::vector<test::NodeShape> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({.name = "file" + std::to_string(1000 + i), .allocatedSize = 1000 + i});
+    const FileNodePtr big = test::makeFolder(many);
+    view->setFocusedNode(big);
+    view->resize(1100, 300);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = inspector->table()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    inspector->table()->horizontalHeader()->setSortIndicator(FileListTableModel::nameColumn,
+                                                             Qt::AscendingOrder);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(FileListViewTest, RebuildsKeepTheSelectionOnItsNodeWithoutRunningTheRules) {
@@ -214,9 +274,9 @@ TEST_F(FileListViewTest, RowMenuQuickLookSelectsAndGetInfoOpensTheSheet) {
     QAction* info = nullptr;
     QAction* drill = nullptr;
     for (QAction* action : menu.actions()) {
-        if (action->text() == "Quick Look")
+        if (action->text() == "Preview")
             quickLook = action;
-        if (action->text() == "Get Info")
+        if (action->text() == "Properties")
             info = action;
         if (action->text() == "Drill Into Folder")
             drill = action;

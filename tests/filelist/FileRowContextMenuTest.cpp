@@ -62,6 +62,7 @@ TEST_P(FileRowContextMenuTableTest, ItemsTitlesAndEnabledStates) {
     FileRowContextMenu content{.node = node,
                                .onQuickLook = nothing,
                                .onGetInfo = nothing,
+                               .onRemoveDownload = nothing,
                                .cleanupListStore = &stores.cleanup,
                                .settings = stores.settings.get()};
     if (c.hostGivesFolderActions) {
@@ -75,7 +76,7 @@ TEST_P(FileRowContextMenuTableTest, ItemsTitlesAndEnabledStates) {
 
 using CS = CloudStatus;
 const std::vector<std::string> kFileItems = {
-    "Show in File Manager", "Quick Look",    "Get Info",     "-", "Add to Cleanup List", "-",
+    "Show in File Manager", "Preview",       "Properties",   "-", "Add to Cleanup List", "-",
     "Move to Trash",        "Move to\u2026", "Copy to\u2026"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CS::notApplicable,
                  false,
                  true,
-                 {"Show in File Manager", "Quick Look", "Get Info", "Drill Into Folder", "Add to Favorites",
+                 {"Show in File Manager", "Preview", "Properties", "Drill Into Folder", "Add to Favorites",
                   "-", "Add to Cleanup List", "-", "Move to Trash", "Move to\u2026", "Copy to\u2026"}},
         MenuCase{"a folder without them looks like a file", true, false, false, CS::notApplicable, false,
                  false, kFileItems},
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CS::notApplicable,
                  true,
                  false,
-                 {"Show in File Manager", "Quick Look", "Get Info", "-", "Remove from Cleanup List", "-",
+                 {"Show in File Manager", "Preview", "Properties", "-", "Remove from Cleanup List", "-",
                   "Move to Trash", "Move to\u2026", "Copy to\u2026"}},
         MenuCase{"hidden, setting off: adding and trashing disabled",
                  false,
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CS::notApplicable,
                  false,
                  false,
-                 {"Show in File Manager", "Quick Look", "Get Info", "-", "!Add to Cleanup List", "-",
+                 {"Show in File Manager", "Preview", "Properties", "-", "!Add to Cleanup List", "-",
                   "!Move to Trash", "Move to\u2026", "Copy to\u2026"}},
         MenuCase{"hidden, setting on: all enabled", false, true, true, CS::notApplicable, false, false,
                  kFileItems},
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CS::notApplicable,
                  true,
                  false,
-                 {"Show in File Manager", "Quick Look", "Get Info", "-", "Remove from Cleanup List", "-",
+                 {"Show in File Manager", "Preview", "Properties", "-", "Remove from Cleanup List", "-",
                   "!Move to Trash", "Move to\u2026", "Copy to\u2026"}},
         MenuCase{"a downloaded cloud item offers Remove Download",
                  false,
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CS::cloudDownloaded,
                  false,
                  false,
-                 {"Show in File Manager", "Quick Look", "Get Info", "-", "!Add to Cleanup List", "-",
+                 {"Show in File Manager", "Preview", "Properties", "-", "!Add to Cleanup List", "-",
                   "!Move to Trash", "Remove Download", "Move to\u2026", "Copy to\u2026"}},
         MenuCase{"a placeholder does not", false, false, false, CS::cloudPlaceholder, false, false,
                  kFileItems}));

@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +82,24 @@ TEST_F(PreviewLoaderTest, RefusesFifosAndDevicesWithoutBlocking) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A stop ends a load at its next read of the file: a queued load of a stale selection reads
+// nothing, and a decoder under way fails at its next read instead of finishing the picture.
+TEST_F(PreviewLoaderTest, AStopEndsALoadAtItsNextRead) {
+    QImage big(2000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const std::string picture = dir / "big.bmp";
+    ASSERT_TRUE(big.save(QString::fromStdString(picture), "BMP"));
+    writeFile(dir / "long.txt", std::string(200 * 1024, 'a'));
+    for (const std::string& path : {picture, dir / "long.txt"}) {
+        std::stop_source stop;
+        EXPECT_NE(loadPreviewContent(path).kind, Kind::none) << path;
+        stop.request_stop();
+        EXPECT_EQ(loadPreviewContent(path, {}, stop.get_token()).kind, Kind::none) << path;
+    }
+}
+
 TEST(PreviewLoaderTextTest, TextDetection) {
     EXPECT_TRUE(looksLikeText("plain ascii\n"));
     EXPECT_TRUE(looksLikeText("cut \xE2\x82", true));
@@ -130,6 +151,43 @@ TEST(FilePreviewViewTest, LoadsARealFileOffTheGuiThread) {
     EXPECT_TRUE(test::waitFor([&] { return view.shownKind() == Kind::text; }));
 }
 
+// A load that never ends (a file on a hung mount) runs on the previews' own threads: Qt's
+// global pool, which the program waits for as it ends, stays free. A newer node asks the
+// stale load to stop.
+TEST(FilePreviewViewTest, LoadsRunOffTheGlobalPoolAndAStaleLoadIsAskedToStop) {
+    FileNodePtr folder = test::makeFolder({{.name = "hung.jpg"}, {.name = "next.jpg"}});
+    const auto files = test::childrenOf(folder);
+    FilePreviewView view;
+    FilePreviewInspector inspector(view);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::stop_token> started;
+    bool release = false;
+    inspector.setStoppableLoader([&](const std::string&, std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        started.push_back(stop);
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return PreviewContent{};
+    });
+    view.setNode(files[0]);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return started.size() == 1; }));
+    }
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    EXPECT_FALSE(started[0].stop_requested());
+    view.setNode(files[1]);
+    EXPECT_TRUE(started[0].stop_requested());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return started.size() == 2; }));
+        EXPECT_FALSE(started[1].stop_requested());
+        release = true;
+        changed.notify_all();
+    }
+}
+
 class RecordingRevealer : public FileRevealer {
 public:
     void reveal(const std::string& path) override { revealed.push_back(path); }
@@ -151,7 +209,8 @@ TEST(QuickLookPreviewPaneTest, EmptyStateFactsAndButtons) {
     EXPECT_TRUE(inspector.showsEmptyState());
     EXPECT_EQ(QuickLookPreviewPaneInspector(withoutInfo).buttons().size(), 2u);
     ASSERT_EQ(inspector.buttons().size(), 3u);
-    EXPECT_EQ(inspector.buttons()[2]->toolTip(), "Get Info");
+    EXPECT_EQ(inspector.buttons()[1]->toolTip(), "Preview");
+    EXPECT_EQ(inspector.buttons()[2]->toolTip(), "Properties");
 
     withInfo.setSelectedNode(c[0]);
     EXPECT_FALSE(inspector.showsEmptyState());
@@ -183,8 +242,8 @@ TEST(QuickLookPreviewPaneTest, EmptyStateFactsAndButtons) {
 // A lower pane of a small window leaves the pane little height; its facts stay readable
 // (one under the other, none drawn over another) and scroll instead.
 TEST(QuickLookPreviewPaneTest, InALowPaneTheFactsScrollRatherThanOverlap) {
-    FileNodePtr folder = test::makeFolder({{.name = "installer.iso", .allocatedSize = 31500000,
-                                            .modificationDate = 1700000000}});
+    FileNodePtr folder = test::makeFolder(
+        {{.name = "installer.iso", .allocatedSize = 31500000, .modificationDate = 1700000000}});
     // As in the window: the host decides the pane's height, however little it needs.
     QWidget host;
     host.resize(220, 180);
@@ -200,7 +259,8 @@ TEST(QuickLookPreviewPaneTest, InALowPaneTheFactsScrollRatherThanOverlap) {
         const QRect upper(values[i]->mapTo(pane, QPoint()), values[i]->size());
         const QRect lower(values[i + 1]->mapTo(pane, QPoint()), values[i + 1]->size());
         EXPECT_LE(upper.bottom(), lower.top()) << "fact " << i << " runs into the next";
-        EXPECT_GE(values[i]->height(), values[i]->minimumSizeHint().height()) << "fact " << i << " is squeezed";
+        EXPECT_GE(values[i]->height(), values[i]->minimumSizeHint().height())
+            << "fact " << i << " is squeezed";
     }
 }
 
@@ -219,6 +279,69 @@ TEST(QuickLookPreviewPaneTest, QuickLookOpensAWindowShowingTheSelectedNode) {
     EXPECT_EQ(inspector.previewWindow()->windowTitle(), "a.txt");
     pane.setSelectedNode(c[1]);
     EXPECT_EQ(inspector.windowPreview()->node(), c[1]);
+
+    // Nothing selected: the window shows its hint and holds no node.
+    pane.setSelectedNode(nullptr);
+    EXPECT_EQ(inspector.windowPreview()->node(), nullptr);
+    EXPECT_FALSE(inspector.windowPreview()->isVisible());
+    EXPECT_EQ(inspector.previewWindow()->windowTitle(), "Preview");
+    pane.setSelectedNode(c[0]);
+    EXPECT_EQ(inspector.windowPreview()->node(), c[0]);
+    EXPECT_EQ(inspector.previewWindow()->windowTitle(), "a.txt");
+
+    // Closed, it lets go of its node too, and comes back over the window it came from.
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_Space), Qt::CTRL | Qt::Key_W}) {
+        inspector.previewWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(inspector.previewWindow()));
+        QTest::keyClick(inspector.previewWindow(), keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(inspector.previewWindow()->isVisible());
+        EXPECT_EQ(inspector.windowPreview()->node(), nullptr);
+        inspector.buttons()[1]->click();
+        ASSERT_TRUE(inspector.previewWindow()->isVisible());
+    }
+}
+
+TEST(QuickLookPreviewPaneTest, ThePreviewWindowOpensCentredOnItsWindow) {
+    FileNodePtr folder = test::makeFolder({{.name = "a.txt"}});
+    QWidget main;
+    main.setGeometry(100, 80, 1100, 720);
+    auto* pane = new QuickLookPreviewPane({}, &main);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QuickLookPreviewPaneInspector inspector(*pane);
+    pane->setSelectedNode(test::childrenOf(folder)[0]);
+    inspector.buttons()[1]->click();
+    const QPoint offset = inspector.previewWindow()->frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+}
+
+// At the window's default size the pane is 200 points wide and about 230 high: the picture
+// comes first and shows whole, without scrolling; a wide pane puts it beside the facts.
+TEST(QuickLookPreviewPaneTest, ThePictureShowsWithoutScrollingAndBesideTheFactsWhenWide) {
+    FileNodePtr folder = test::makeFolder({{.name = "a picture with a long name that wraps.png",
+                                            .allocatedSize = 31500000,
+                                            .modificationDate = 1700000000}});
+    for (const QSize size : {QSize(200, 230), QSize(600, 300)}) {
+        QWidget host;
+        host.resize(size);
+        auto* pane = new QuickLookPreviewPane({}, &host);
+        QuickLookPreviewPaneInspector inspector(*pane);
+        pane->setGeometry(QRect(QPoint(), size));
+        pane->setSelectedNode(test::childrenOf(folder)[0]);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+        FilePreviewView* preview = inspector.preview();
+        const QRect shown(preview->mapTo(pane, QPoint()), preview->size());
+        EXPECT_TRUE(pane->rect().contains(shown)) << size.width() << ": the picture is cut";
+        EXPECT_GE(preview->height(), QuickLookPreviewPane::kMinimumPreviewHeight);
+        const QRect kind(inspector.factValues()[0]->mapTo(pane, QPoint()), inspector.factValues()[0]->size());
+        if (size.width() >= QuickLookPreviewPane::kSideBySideWidth)
+            EXPECT_GE(kind.left(), shown.right()) << "the facts stand beside the picture";
+        else
+            EXPECT_GE(kind.top(), shown.bottom()) << "the facts come below the picture";
+    }
 }
 
 } // namespace

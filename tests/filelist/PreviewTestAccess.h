@@ -20,8 +20,15 @@ class FilePreviewInspector {
 public:
     explicit FilePreviewInspector(FilePreviewView& view) : view_(view) {}
     void setLoader(std::function<PreviewContent(const std::string&)> loader) {
+        view_.loader_ = [loader = std::move(loader)](const std::string& path, std::stop_token) {
+            return loader(path);
+        };
+    }
+    void setStoppableLoader(std::function<PreviewContent(const std::string&, std::stop_token)> loader) {
         view_.loader_ = std::move(loader);
     }
+    // The default: the previews' own threads.
+    void usePreviewThreads() { view_.executor_ = &FilePreviewView::runOnPreviewThreads; }
     // Jobs are queued here instead of running on a worker; the test runs them.
     void queueJobs(std::vector<std::function<void()>>& queue) {
         view_.executor_ = [&queue](std::function<void()> job) { queue.push_back(std::move(job)); };
@@ -43,7 +50,9 @@ public:
     QString modified() const { return pane_.modified_->text(); }
     bool showsSharedNote() const { return !pane_.sharedNote_->isHidden(); }
     // The values of the facts, top to bottom.
-    std::vector<QWidget*> factValues() const { return {pane_.kind_, pane_.size_, pane_.modified_, pane_.path_}; }
+    std::vector<QWidget*> factValues() const {
+        return {pane_.kind_, pane_.size_, pane_.modified_, pane_.path_};
+    }
     std::vector<QToolButton*> buttons() const {
         std::vector<QToolButton*> all{pane_.revealButton_, pane_.quickLookButton_};
         if (pane_.infoButton_)

@@ -1,6 +1,7 @@
 #include "map/MapLabels.h"
 
 #include "LayoutTestTree.h"
+#include "map/MapStyle.h"
 #include "map/SizeText.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,43 @@ TEST(HubGeometry, HubNameAndSizeLineNeedGrowingRoom) {
         EXPECT_EQ(hub.drawsName, c.name) << c.side;
         EXPECT_EQ(hub.drawsSize, c.size) << c.side;
     }
+}
+
+// Every colour the treemap fills with, at every depth, gets a label that reads: white where
+// white reaches 4.5:1, otherwise the darker text when it reads better. White on the light
+// hues (yellow, lime, light green) used to reach about 1.3:1.
+TEST(TreemapLabelColor, EveryFillGetsTheTextThatReadsBetterAndWhiteStaysWhereItReads) {
+    const MapStyle& style = kMapStyle;
+    int dark = 0;
+    int light = 0;
+    for (int depth = 1; depth <= 6; ++depth) {
+        for (int hue = 0; hue < 12; ++hue) {
+            const QColor fill = style.nodeColor(hue, 12, depth, CloudStatus::notApplicable);
+            const QColor sheen = QColor::fromRgbF(fill.redF() + (1 - fill.redF()) * 0.035,
+                                                  fill.greenF() + (1 - fill.greenF()) * 0.035,
+                                                  fill.blueF() + (1 - fill.blueF()) * 0.035);
+            const QColor chosen = treemapLabelColor(sheen, fill);
+            const double onWhite = std::min(contrastRatio(Qt::white, sheen), contrastRatio(Qt::white, fill));
+            const double onChosen = std::min(contrastRatio(chosen, sheen), contrastRatio(chosen, fill));
+            EXPECT_GE(onChosen, onWhite) << "hue " << hue << " depth " << depth;
+            if (onWhite >= 4.5) {
+                EXPECT_EQ(chosen, QColor(Qt::white)) << "hue " << hue << " depth " << depth;
+            }
+            EXPECT_GE(onChosen, 3.0) << "hue " << hue << " depth " << depth << ": neither reads";
+            (chosen == kDarkTreemapLabel ? dark : light) += 1;
+        }
+    }
+    EXPECT_GT(dark, 0);
+    EXPECT_GT(light, 0);
+    // The hues the fault was seen on.
+    for (const QColor fill : {QColor::fromHsvF(1.0f / 6, 0.875f, 0.95f),
+                              QColor::fromHsvF(0.25f, 0.875f, 0.95f), QColor::fromHsvF(0.33f, 0.5f, 0.95f)}) {
+        EXPECT_LT(contrastRatio(Qt::white, fill), 2.0);
+        EXPECT_EQ(treemapLabelColor(fill, fill), kDarkTreemapLabel);
+        EXPECT_GE(contrastRatio(kDarkTreemapLabel, fill), 4.5);
+    }
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Qt::red, Qt::red), 1.0, 1e-9);
 }
 
 } // namespace

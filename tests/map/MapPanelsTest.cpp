@@ -25,7 +25,7 @@ TEST(InaccessiblePanel, ShowsUsedMinusEnumeratedAndThePermissionsLine) {
         {"one restricted",
          {1000, 400, 500, 1},
          100,
-         QStringLiteral("(1 items inaccessible due to permissions)")},
+         QStringLiteral("(1 item inaccessible due to permissions)")},
         {"none restricted", {1000, 400, 500, 0}, 100, std::nullopt},
         {"enumerated beyond used", {1000, 400, 700, 0}, 0, std::nullopt},
         // An unreadable volume reports 0 capacity; that is no negative space either.

@@ -185,6 +185,44 @@ TEST_F(MapRendererTest, TheBaseLayerPaintedInStripsMatchesOnePass) {
     }
 }
 
+// A label on a light fill is drawn dark, one on a deep fill white; the sunburst's labels are
+// not touched by this.
+TEST_F(MapRendererTest, TreemapLabelsAreDrawnInTheColourThatReadsOnTheirFill) {
+    const QSizeF size(400, 120);
+    const FileNodePtr light = file("Yellow", 10);
+    const FileNodePtr deep = file("Blue", 10);
+    const FileNodePtr parent = folder("p", {light, deep});
+    MapSegment a;
+    a.node = light;
+    a.depth = 1;
+    a.rect = QRectF(10, 10, 180, 100);
+    a.color = QColor::fromHsvF(1.0f / 6, 0.875f, 0.95f);
+    MapSegment b = a;
+    b.node = deep;
+    b.rect = QRectF(210, 10, 180, 100);
+    b.color = QColor::fromHsvF(0.66f, 0.875f, 0.8f);
+    const std::vector<MapSegment> segments{a, b};
+    const MapScene scene = sceneFor(segments, size, true);
+    QImage image = blank(size.toSize(), 1);
+    {
+        QPainter p(&image);
+        MapRenderer::paintBase(p, scene);
+    }
+    // The label's text lies in the top left corner of each rectangle.
+    auto extremes = [&](const QRectF& rect) {
+        int darkest = 255, lightest = 0;
+        for (int y = int(rect.top()) + 3; y < int(rect.top()) + 18; ++y)
+            for (int x = int(rect.left()) + 3; x < int(rect.left()) + 40; ++x) {
+                const int gray = qGray(image.pixel(x, y));
+                darkest = std::min(darkest, gray);
+                lightest = std::max(lightest, gray);
+            }
+        return std::pair{darkest, lightest};
+    };
+    EXPECT_LT(extremes(*a.rect).first, 80) << "dark text on yellow";
+    EXPECT_GT(extremes(*b.rect).second, 200) << "white text on blue";
+}
+
 TEST_F(MapRendererTest, TheOverlayRegionCoversTheHighlightAndItsLabel) {
     const QSizeF size(800, 400);
     const std::vector<MapSegment> segments =

@@ -499,6 +499,45 @@ TEST_F(ScanCoordinatorTest, RescanningTheSelectedSourceScansAgainEvenWhenCached)
     EXPECT_TRUE(waitFor([&] { return !first.leaf->parent(); }));
 }
 
+// The tree a rescan replaces stays on the map while the rescan runs; cancelling the rescan
+// (the progress view's Cancel) or a failing rescan must not throw it away.
+TEST_F(ScanCoordinatorTest, ACancelledOrFailedRescanGivesThePreviousTreeBack) {
+    const QUuid a = addFavorite("/a");
+    Tree first = makeTree("/a");
+    scanAndShow(a, first);
+    const std::optional<int64_t> size = sidebar->source(a)->lastScanAllocatedSize;
+    ASSERT_TRUE(size);
+
+    coordinator->rescan(a);
+    waitForStartedScans(2);
+    coordinator->cancelScan();
+    EXPECT_FALSE(sidebar->scanningSourceID());
+    EXPECT_EQ(sidebar->selectedSourceID(), a) << "the source stays selected";
+    EXPECT_EQ(coordinator->scanCache()[a].root, first.root);
+    EXPECT_EQ(sidebar->source(a)->lastScanAllocatedSize, size) << "its record comes back with it";
+    coordinator->showSelectedSource(); // the window's reaction to the selection
+    EXPECT_EQ(map.root, first.root);
+    EXPECT_EQ(script.startedCount(), 2u) << "shown from the cache, not scanned again";
+    script.releaseAll();
+    settle();
+    EXPECT_EQ(coordinator->scanCache()[a].root, first.root) << "the cancelled scan ends quietly";
+
+    // A rescan that fails leaves the previous tree cached as well.
+    coordinator->rescan(a);
+    waitForStartedScans(3);
+    script.fail(2, "disk went away");
+    ASSERT_TRUE(waitFor([&] { return !sidebar->scanningSourceID(); }));
+    EXPECT_EQ(coordinator->scanCache()[a].root, first.root);
+    EXPECT_EQ(sidebar->source(a)->lastScanAllocatedSize, size);
+
+    // A plain scan that is cancelled still returns to the gallery.
+    const QUuid b = addFavorite("/b");
+    select(b);
+    waitForStartedScans(4);
+    coordinator->cancelScan();
+    EXPECT_EQ(sidebar->selectedSourceID(), std::nullopt);
+}
+
 TEST_F(ScanCoordinatorTest, RescanningAnUnselectedSourceSelectsIt) {
     const QUuid a = addFavorite("/a"), b = addFavorite("/b");
     Tree ta = makeTree("/a"), tb = makeTree("/b");
@@ -517,7 +556,10 @@ TEST_F(ScanCoordinatorTest, RescanningAnUnselectedSourceSelectsIt) {
     waitForStartedScans(3);
     EXPECT_EQ(script.snapshot(2).root, "/a");
 
-    // The dropped entry was not on the map; nothing holds its tree any more but the test.
+    // The dropped entry was kept aside for the rescan's sake; once the rescan is done,
+    // nothing holds its tree any more but the test.
+    script.finish(2, resultFor(makeTree("/a")));
+    ASSERT_TRUE(waitFor([&] { return !sidebar->scanningSourceID(); }));
     ta.root.reset();
     EXPECT_TRUE(waitFor([&] { return !ta.leaf->parent(); }));
 }

@@ -66,6 +66,17 @@ struct BiggestFixture {
     std::vector<int64_t> activated;
 };
 
+TEST(BiggestFilesView, SpaceTogglesTheCurrentRowsBox) {
+    BiggestFixture f;
+    BiggestFilesViewInspector inspect(*f.view);
+    inspect.table()->setFocus();
+    inspect.table()->setCurrentIndex(inspect.model()->index(2, Column::name));
+    QTest::keyClick(inspect.table(), Qt::Key_Space);
+    EXPECT_TRUE(f.isListed(2));
+    QTest::keyClick(inspect.table(), Qt::Key_Space);
+    EXPECT_FALSE(f.isListed(2));
+}
+
 TEST(BiggestFilesView, NameClicksPutFilesOnTheListWithShiftRangesAndCtrlToggles) {
     BiggestFixture f;
     f.click(1, Column::name);

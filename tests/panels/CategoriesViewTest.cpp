@@ -4,8 +4,10 @@
 #include "filelist/FileListFixtures.h"
 #include "map/SizeText.h"
 #include "panels/CategoriesTreeModel.h"
+#include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 
 #include <QSignalSpy>
@@ -100,7 +102,8 @@ TEST(CategoriesView, ACategoryListsItsLargestFilesAndAFooterForTheRest) {
               QStringLiteral("\u2026and 5 more \u2014 largest 25 shown"));
     const QModelIndex pictures = f.categoryRow(FileCategory::photos);
     EXPECT_EQ(model->rowCount(pictures), 20) << "all listed: no footer";
-    EXPECT_EQ(CategoriesTreeModel::fileCountText(1), QStringLiteral("1 files"));
+    EXPECT_EQ(CategoriesTreeModel::fileCountText(1), QStringLiteral("1 file"));
+    EXPECT_EQ(CategoriesTreeModel::fileCountText(2), QStringLiteral("2 files"));
     EXPECT_EQ(CategoriesTreeModel::fileCountText(1234), QLocale().toString(1234) + QStringLiteral(" files"));
 }
 
@@ -140,6 +143,46 @@ TEST(CategoriesView, AClickOnAFileSelectsItAndOnlyItsBoxChangesTheList) {
     EXPECT_EQ(edited.count(), 1);
     f.click(first, 11);
     EXPECT_FALSE(f.stores.isListed(node));
+}
+
+// The tree opens a row on the press of its arrow; the click that follows must not close it
+// again. A click on the name and one on the arrow both toggle exactly once.
+TEST(CategoriesView, OneClickOnTheArrowOrTheNameTogglesTheCategoryOnce) {
+    CategoriesFixture f;
+    f.refresh();
+    CategoriesViewInspector inspect(*f.view);
+    const QModelIndex photos = f.categoryRow(FileCategory::photos);
+    const int arrow = -inspect.tree()->indentation() / 2;
+    for (const int x : {arrow, 40, arrow, 40}) {
+        const bool wasExpanded = inspect.tree()->isExpanded(photos);
+        f.click(photos, x);
+        EXPECT_NE(inspect.tree()->isExpanded(photos), wasExpanded) << "click at " << x;
+    }
+}
+
+TEST(CategoriesView, SpaceTicksTheCurrentFileAndTheMenuKeyOpensItsMenu) {
+    CategoriesFixture f;
+    f.refresh();
+    CategoriesViewInspector inspect(*f.view);
+    const QModelIndex docs = f.categoryRow(FileCategory::documents);
+    inspect.tree()->expand(docs);
+    const QModelIndex first = inspect.model()->index(0, 0, docs);
+    const FileNodePtr node = inspect.model()->fileAt(first);
+    inspect.tree()->setFocus();
+    inspect.tree()->setCurrentIndex(first);
+    QTest::keyClick(inspect.tree(), Qt::Key_Space);
+    EXPECT_TRUE(f.stores.isListed(node));
+    QTest::keyClick(inspect.tree(), Qt::Key_Space);
+    EXPECT_FALSE(f.stores.isListed(node));
+
+    QSignalSpy menu(inspect.tree(), &QWidget::customContextMenuRequested);
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QTest::keyClick(inspect.tree(), Qt::Key_Menu);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(inspect.tree()->indexAt(menu.at(0).at(0).toPoint()), first);
 }
 
 } // namespace

@@ -155,6 +155,26 @@ TEST(SystemJunkView, OneClickOnARowBoxTogglesOnceAndIsNotARowClick) {
     EXPECT_EQ(SystemJunkViewInspector(*f.view).anchor(), medium->id());
 }
 
+TEST(SystemJunkView, SpaceTogglesTheCurrentRowsBoxAndASectionsBox) {
+    JunkViewFixture f;
+    f.view->setIsThisMac(true);
+    f.classify();
+    SystemJunkViewInspector inspect(*f.view);
+    const FileNodePtr medium = f.nodeOf("c.log");
+    inspect.tree()->setFocus();
+    inspect.tree()->setCurrentIndex(f.rowOf("c.log"));
+    QTest::keyClick(inspect.tree(), Qt::Key_Space);
+    EXPECT_TRUE(f.stores.isListed(medium));
+    EXPECT_EQ(inspect.anchor(), std::nullopt) << "Space is the box, not a row click";
+    QTest::keyClick(inspect.tree(), Qt::Key_Space);
+    EXPECT_FALSE(f.stores.isListed(medium));
+
+    inspect.tree()->setCurrentIndex(f.rowOf("c.log").parent());
+    QTest::keyClick(inspect.tree(), Qt::Key_Space);
+    EXPECT_TRUE(f.stores.isListed(medium));
+    EXPECT_TRUE(f.stores.isListed(f.nodeOf("a.log.1")));
+}
+
 TEST(SystemJunkView, SectionAndSelectAllBoxesFillAndEmpty) {
     JunkViewFixture f;
     f.view->setIsThisMac(true);

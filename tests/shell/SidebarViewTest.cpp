@@ -5,8 +5,10 @@
 #include "shell/SidebarItemModel.h"
 #include "shell/SidebarView.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -237,6 +239,38 @@ TEST_F(SidebarViewTest, CapacityAnswersAndMountsChangeRowsInPlace) {
     EXPECT_EQ(startup.row(), 0);
 }
 
+TEST_F(SidebarViewTest, ARightClickOnARowNeitherSelectsNorScansIt) {
+    sources.make();
+    sources.model->addFavorite(sources.dir.path().toStdString());
+    makeView();
+    const QUuid thisMac = sources.model->thisMac().id;
+    click(items().indexOf(thisMac));
+    QCoreApplication::processEvents();
+    const QModelIndex favorite = items().indexOf(favoriteId(0));
+    QTest::mouseClick(list().viewport(), Qt::RightButton, Qt::NoModifier,
+                      list().visualRect(favorite).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted(), thisMac);
+    EXPECT_EQ(sources.model->selectedSourceID(), thisMac);
+    EXPECT_EQ(list().currentIndex(), items().indexOf(thisMac)) << "the keyboard goes on from the chosen row";
+}
+
+TEST_F(SidebarViewTest, TheMenuKeyOpensTheCurrentFavouritesMenu) {
+    sources.make();
+    sources.model->addFavorite(sources.dir.path().toStdString());
+    makeView();
+    click(items().indexOf(favoriteId(0)));
+    list().setFocus();
+    QSignalSpy menu(&list(), &QWidget::customContextMenuRequested);
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QTest::keyClick(&list(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(list().indexAt(menu.at(0).at(0).toPoint()), items().indexOf(favoriteId(0)));
+}
+
 TEST_F(SidebarViewTest, AddingAFavoriteTakesOnlyFoldersWhoseBytesComeBack) {
     sources.make();
     makeView();
@@ -277,18 +311,29 @@ TEST_F(SidebarViewTest, AddingAFavoriteTakesOnlyFoldersWhoseBytesComeBack) {
     ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
     answer = QFile::decodeName(QByteArray::fromStdString(latin1));
     view->chooseFavoriteFolder();
-    // A file and a link to a folder are no folders either.
+    // A file is no folder either, nor a link to one, nor a dangling link.
     const std::string file = base.toStdString() + "/plain";
     QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly);
-    answer = QString::fromStdString(file);
-    view->chooseFavoriteFolder();
+    for (const auto& [name, target] :
+         {std::pair{"/plain", ""}, {"/fileLink", "plain"}, {"/dangling", "gone"}}) {
+        const std::string path = base.toStdString() + name;
+        if (*target) {
+            ASSERT_EQ(::symlink(target, path.c_str()), 0);
+        }
+        answer = QString::fromStdString(path);
+        view->chooseFavoriteFolder();
+    }
+    EXPECT_EQ(model.favorites().size(), 1);
+    EXPECT_EQ(refused.size(), 4u);
+
+    // A link to a folder is a folder for the scanner, and is kept as the link.
     const std::string link = base.toStdString() + "/link";
     ASSERT_EQ(::symlink(emoji.c_str(), link.c_str()), 0);
     answer = QString::fromStdString(link);
     view->chooseFavoriteFolder();
-
-    EXPECT_EQ(model.favorites().size(), 1);
-    EXPECT_EQ(refused.size(), 3u);
+    ASSERT_EQ(model.favorites().size(), 2);
+    EXPECT_EQ(model.favorites()[1].url, link);
+    EXPECT_EQ(refused.size(), 4u);
 }
 
 TEST_F(SidebarViewTest, TheFavoriteMenuRescansRemovesAndShowsInTheFileManager) {

@@ -1,5 +1,9 @@
 #include "shell/SourceStatus.h"
 #include "map/SizeText.h"
+#include "shell/SidebarRowDelegate.h"
+
+#include <QApplication>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
                    K::restricted, ""},
         StatusCase{"RestrictedFavoriteWithoutSizes", S::favoriteFolder, {}, {}, {}, true, K::restricted, ""}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// A narrow sidebar cuts the free-space part first: the scanned size is what the user looks
+// for after a scan.
+TEST(SidebarCaption, TheScannedSizeStaysReadableWhenTheCaptionIsCut) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString caption = QStringLiteral("123.4 GB free of 500.1 GB \u2014 87.2 GB indexed");
+    const QString tail = QStringLiteral(" \u2014 87.2 GB indexed");
+    const int full = metrics.horizontalAdvance(caption);
+    EXPECT_EQ(SidebarRowDelegate::fittedCaption(caption, metrics, full), caption);
+    for (const int width :
+         {full - 5, metrics.horizontalAdvance(tail) + 80,
+          metrics.horizontalAdvance(tail) + metrics.horizontalAdvance(QStringLiteral("123.4\u2026"))}) {
+        const QString fitted = SidebarRowDelegate::fittedCaption(caption, metrics, width);
+        EXPECT_TRUE(fitted.endsWith(tail)) << fitted.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(fitted), width) << fitted.toStdString();
+    }
+    const QString tiny =
+        SidebarRowDelegate::fittedCaption(caption, metrics, metrics.horizontalAdvance(tail) - 10);
+    EXPECT_TRUE(tiny.startsWith(QStringLiteral("87"))) << tiny.toStdString();
+    const QString plain = QStringLiteral("123.4 GB free of 500.1 GB");
+    EXPECT_EQ(SidebarRowDelegate::fittedCaption(plain, metrics, metrics.horizontalAdvance(plain) - 20),
+              metrics.elidedText(plain, Qt::ElideRight, metrics.horizontalAdvance(plain) - 20));
+}
 
 } // namespace
 } // namespace qv

@@ -46,6 +46,8 @@ public:
         return record("copy", path, destination, control);
     }
     FileOperationResult evictItem(const std::string& path) override { return record("evict", path, {}, {}); }
+    bool supportsEviction() const override { return canEvict; }
+    bool canEvict = true;
 
     // Set these before an operation starts.
     std::set<std::string> failing;
