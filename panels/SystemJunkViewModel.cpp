@@ -4,7 +4,6 @@
 #include "model/CloudStatusDetector.h"
 #include "model/Saturating.h"
 #include "model/WorkerPool.h"
-#include "panels/UnicodeText.h"
 #include "platform/InstalledApplications.h"
 
 #include <QCoreApplication>
@@ -24,12 +23,13 @@ Timestamp systemNow() {
 
 } // namespace
 
-SystemJunkViewModel::OrphanLookup SystemJunkViewModel::systemOrphanLookup() {
-    return [](std::vector<std::string> candidates, std::function<void(NameSet)> done) {
-        // The folders are read on the GUI thread (the environment is not for other threads);
+SystemJunkViewModel::OrphanLookup
+SystemJunkViewModel::installedApplicationsLookup(std::function<ApplicationFolders()> whereInstalled) {
+    return [whereInstalled = std::move(whereInstalled)](std::vector<std::string> candidates,
+                                                        std::function<void(NameSet)> done) {
+        // The folders are found on the GUI thread (the environment is not for other threads);
         // the worker only lists them.
-        const std::optional<std::string> home = CloudStatusDetector::homeFolder();
-        ApplicationFolders folders = ApplicationFolders::forUser(home.value_or(std::string()));
+        ApplicationFolders folders = whereInstalled();
         WorkerPool::shared().submit([candidates = std::move(candidates), folders = std::move(folders),
                                      done = std::move(done)]() mutable {
             NameSet orphaned;
@@ -46,6 +46,13 @@ SystemJunkViewModel::OrphanLookup SystemJunkViewModel::systemOrphanLookup() {
                     Qt::QueuedConnection);
         });
     };
+}
+
+SystemJunkViewModel::OrphanLookup SystemJunkViewModel::systemOrphanLookup() {
+    return installedApplicationsLookup([] {
+        const std::optional<std::string> home = CloudStatusDetector::homeFolder();
+        return ApplicationFolders::forUser(home.value_or(std::string()));
+    });
 }
 
 SystemJunkViewModel::SystemJunkViewModel(QObject* parent) : SystemJunkViewModel(Environment{}, parent) {}
@@ -110,13 +117,9 @@ void SystemJunkViewModel::update(const FileNodePtr& root, CleanupListStore* clea
 
     const double diagnosticMaxAge = double(diagnosticAgeDays) * kSecondsPerDay;
     const double cacheMaxAge = double(cacheStalenessAgeDays) * kSecondsPerDay;
-    // The names are copied (and put in the form the classifier matches) here, on the GUI
-    // thread; the look-up never sees the tree.
+    // The names are copied here, on the GUI thread; the look-up never sees the tree.
     std::vector<std::string> candidates =
         JunkClassifier::bundleIdentifierFolderNames(root, environment_.library());
-    for (std::string& name : candidates)
-        if (!isAscii(name))
-            name = nfcText(name);
 
     const uint64_t generation = ++generation_;
     isClassifying_ = true;

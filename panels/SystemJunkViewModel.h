@@ -2,6 +2,7 @@
 
 #include "model/FileNode.h"
 #include "panels/JunkClassifier.h"
+#include "platform/InstalledApplications.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,7 +72,10 @@ public:
     // Whether a classification has been started and has not finished.
     bool isClassifying() const { return isClassifying_; }
 
-    // The system's look-up: installed desktop-file ids and Flatpak ids, read on the worker pool.
+    // The look-up over the installed desktop-file ids and Flatpak ids of the folders
+    // `folders` names (asked on the GUI thread), read on the worker pool.
+    static OrphanLookup installedApplicationsLookup(std::function<ApplicationFolders()> folders);
+    // installedApplicationsLookup over the user's own folders.
     static OrphanLookup systemOrphanLookup();
 
 Q_SIGNALS:
