@@ -80,6 +80,9 @@ ContentViewModel::ContentViewModel(SidebarViewModel& sidebar, QuorvaViewModel& m
     });
     connect(&map_, &QuorvaViewModel::focusedNodeChanged, this,
             [this] { reactions_->focusChanged(idOf(map_.focusedNode())); });
+    // System Junk keeps its rows after a cleanup; its totals follow what is left.
+    connect(&map_, &QuorvaViewModel::treeRevisionChanged, systemJunk_.get(),
+            &SystemJunkViewModel::treeChanged);
     connect(&settings_, &SettingsStore::diagnosticReportsAgeDaysChanged, reactions_.get(),
             &WindowReactions::junkAgesChanged);
     connect(&settings_, &SettingsStore::cacheStalenessAgeDaysChanged, reactions_.get(),

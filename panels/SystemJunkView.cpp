@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -310,7 +311,7 @@ private:
         painter.setPen(secondaryTextColor(option.palette));
         painter.drawText(columns.count, Qt::AlignRight | Qt::AlignVCenter, count);
         painter.drawText(columns.total, Qt::AlignRight | Qt::AlignVCenter,
-                         byteCountText(JunkTreeModel::totalSize(*group)));
+                         byteCountText(view_->viewModel_->liveTotal(*group)));
         painter.restore();
     }
 
@@ -366,6 +367,12 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
     pages_->addWidget(placeholder_);
     emptyState_ = makeEmptyState(Symbol::checkmarkCircle, tr("No system junk found"), pages_);
     pages_->addWidget(emptyState_);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    classifyingState_ = makeEmptyState(Symbol::sparkles, tr("Looking for system junk\u2026"), pages_, busy);
+    pages_->addWidget(classifyingState_);
 
     list_ = new QWidget(pages_);
     auto* listLayout = makeFlushColumn(list_);
@@ -469,8 +476,13 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
     connect(cleanupListStore_, &CleanupListStore::includedIDsChanged, this, repaintRows);
     connect(settingsStore_, &SettingsStore::allowDeletingHiddenFilesChanged, this, repaintRows);
     connect(viewModel_, &SystemJunkViewModel::groupsChanged, this, &SystemJunkView::refresh);
+    connect(viewModel_, &SystemJunkViewModel::isClassifyingChanged, this, &SystemJunkView::refresh);
     connect(viewModel_, &SystemJunkViewModel::highConfidenceTotalChanged, this,
             &SystemJunkView::refreshHeader);
+    connect(viewModel_, &SystemJunkViewModel::liveRowsChanged, this, [this] {
+        selectAll_->nodesChanged();
+        tree_->viewport()->update();
+    });
     for (SortHeaderButton* button : sortButtons_)
         button->setSort(treeModel_->sortOrder());
     tree_->expandAll();
@@ -497,8 +509,11 @@ std::vector<FileNodePtr> SystemJunkView::liveNodesOf(const SystemJunkViewModel::
 void SystemJunkView::refresh() {
     if (!isThisMac_)
         pages_->setCurrentWidget(placeholder_);
+    else if (!viewModel_->groups().empty())
+        pages_->setCurrentWidget(list_);
     else
-        pages_->setCurrentWidget(viewModel_->groups().empty() ? emptyState_ : list_);
+        // Without an answer about the installed applications nothing is known yet.
+        pages_->setCurrentWidget(viewModel_->isClassifying() ? classifyingState_ : emptyState_);
     // The information sheet belongs to the list.
     if (pages_->currentWidget() != list_ && infoSheet_) {
         infoSheet_->hide();

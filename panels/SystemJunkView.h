@@ -42,7 +42,9 @@ void paintConfidenceBadge(QPainter& painter, const QRect& frame, Qt::Alignment a
 //
 // Only the startup disk's scan has a library to look in; for other sources the panel offers
 // to scan the startup disk instead. Rows whose node has left the tree since the scan (moved
-// to the Trash, say) stay listed, faded, but no longer act.
+// to the Trash, say) stay listed, faded, but no longer act and no longer count in the
+// totals. Until the look-up of installed applications has answered, the panel says it is
+// looking rather than that nothing was found.
 class SystemJunkView : public QWidget {
     Q_OBJECT
 
@@ -88,6 +90,7 @@ private:
     QStackedWidget* pages_;
     QWidget* placeholder_;
     QWidget* emptyState_;
+    QWidget* classifyingState_;
     QWidget* list_;
     QLabel* summary_;
     QToolButton* legendButton_;

@@ -284,5 +284,40 @@ TEST(SystemJunkViewModel, OnlyApplicationIDsCanBeOrphanedAndEveryOtherCacheGoesB
     EXPECT_TRUE(store.items().empty()) << "nothing here is high";
 }
 
+// After a cleanup operation the rows of trashed nodes stay (faded), but the totals count
+// only what is still in the tree, also where the operation emptied a listed folder.
+TEST(SystemJunkViewModel, TotalsCountOnlyTheRowsStillInTheTree) {
+    JunkFixture f;
+    auto root = homeTree();
+    f.update(root);
+    f.lookup.answer({"com.gone.App"});
+    ASSERT_EQ(f.model->highConfidenceTotal(), 150);
+    const auto groupOf = [&](JunkCategory category) -> const SystemJunkViewModel::CategoryGroup& {
+        for (const auto& g : f.model->groups())
+            if (g.category == category)
+                return g;
+        throw std::logic_error("no such group");
+    };
+    EXPECT_EQ(f.model->liveTotal(groupOf(JunkCategory::appLogs)), 157);
+    QSignalSpy total(f.model.get(), &SystemJunkViewModel::highConfidenceTotalChanged);
+    QSignalSpy rows(f.model.get(), &SystemJunkViewModel::liveRowsChanged);
+
+    FileNodePtr library = root->children()[0];
+    TreeMutator::remove(*library->children()[0]->children()[0]); // a.log.1, high
+    FileNodePtr container = library->children()[2]->children()[0];
+    TreeMutator::remove(*container->children()[0]); // the only file in com.gone.App
+    f.model->treeChanged();
+
+    EXPECT_EQ(f.model->highConfidenceTotal(), 50);
+    EXPECT_EQ(total.count(), 1);
+    EXPECT_EQ(rows.count(), 1);
+    EXPECT_EQ(f.model->liveTotal(groupOf(JunkCategory::appLogs)), 57);
+    EXPECT_EQ(f.model->liveTotal(groupOf(JunkCategory::orphanedAppSupport)), 0);
+    EXPECT_EQ(f.groupedNames().size(), 5u) << "the rows themselves stay";
+
+    f.model->treeChanged();
+    EXPECT_EQ(total.count(), 1) << "an unchanged total is not announced again";
+}
+
 } // namespace
 } // namespace qv

@@ -16,18 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qv {
 
 // What the tests read of the view's insides.
 class SystemJunkViewInspector {
 public:
     explicit SystemJunkViewInspector(SystemJunkView& view) : view_(view) {}
-    enum class Page { placeholder, empty, list };
+    enum class Page { placeholder, empty, classifying, list };
     Page page() const {
         QWidget* current = view_.pages_->currentWidget();
-        return current == view_.placeholder_  ? Page::placeholder
-               : current == view_.emptyState_ ? Page::empty
-                                              : Page::list;
+        return current == view_.placeholder_        ? Page::placeholder
+               : current == view_.emptyState_       ? Page::empty
+               : current == view_.classifyingState_ ? Page::classifying
+                                                    : Page::list;
     }
     QTreeView* tree() const { return view_.tree_; }
     JunkTreeModel* model() const { return view_.treeModel_; }
@@ -36,6 +39,12 @@ public:
     std::optional<int64_t> anchor() const { return view_.lastClickedJunkNodeID_; }
     void clickSortColumn(JunkSortKey key) { view_.chooseSortColumn(key); }
     bool placeholderHasButton() const { return view_.placeholder_->findChild<QPushButton*>() != nullptr; }
+    bool currentPageSays(const QString& text) const {
+        for (const QLabel* label : view_.pages_->currentWidget()->findChildren<QLabel*>())
+            if (label->text().contains(text))
+                return true;
+        return false;
+    }
 
 private:
     SystemJunkView& view_;
@@ -59,10 +68,17 @@ FileNodePtr homeTree() {
 }
 
 struct JunkViewFixture {
-    explicit JunkViewFixture(bool withScanAction = true) {
+    // `answerLater` keeps the look-up of installed applications waiting until answer().
+    explicit JunkViewFixture(bool withScanAction = true, bool answerLater = false) {
         SystemJunkViewModel::Environment environment{
             .library = [] { return JunkLibrary::inLibraryFolder("/home/tester/Library"); },
-            .orphanLookup = [](std::vector<std::string>, std::function<void(NameSet)> done) { done({}); },
+            .orphanLookup =
+                [this, answerLater](std::vector<std::string>, std::function<void(NameSet)> done) {
+                    if (answerLater)
+                        pendingAnswer = std::move(done);
+                    else
+                        done({});
+                },
             .now = [] { return kNow; }};
         model = std::make_unique<SystemJunkViewModel>(std::move(environment));
         SystemJunkView::Callbacks callbacks;
@@ -102,8 +118,18 @@ struct JunkViewFixture {
     test::Stores stores;
     std::unique_ptr<SystemJunkViewModel> model;
     std::unique_ptr<SystemJunkView> view;
+    void answer() { std::exchange(pendingAnswer, nullptr)({}); }
+    // Takes the row's node off the list and out of the tree, as a move to the Trash does.
+    FileNodePtr trash(const std::string& name) {
+        const FileNodePtr node = nodeOf(name);
+        stores.cleanup.remove(node);
+        TreeMutator::remove(*node);
+        return node;
+    }
+
     FileNodePtr root;
     int scanRequests = 0;
+    std::function<void(NameSet)> pendingAnswer;
 };
 
 constexpr int kOnTheBox = 20;   // inside the row's checkbox (10 inset, 22 wide)
@@ -181,9 +207,7 @@ TEST(SystemJunkView, RowsWhoseNodeLeftTheTreeNoLongerAct) {
     f.view->setIsThisMac(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
-    const FileNodePtr trashed = f.nodeOf("a.log.1");
-    f.stores.cleanup.remove(trashed);
-    TreeMutator::remove(*trashed);
+    const FileNodePtr trashed = f.trash("a.log.1");
     ASSERT_TRUE(f.rowOf("a.log.1").isValid());
 
     f.click(f.rowOf("a.log.1"), kOnTheBox);
@@ -214,6 +238,40 @@ TEST(SystemJunkView, TheSortColumnTurnsRoundAndStartsOverWhenThePanelIsShownAnew
     f.view->hide();
     f.view->show();
     EXPECT_EQ(inspect.model()->sortOrder(), JunkSortOrder{});
+}
+
+TEST(SystemJunkView, TheSummaryAndSectionTotalsDropWhatWasTrashed) {
+    JunkViewFixture f;
+    f.view->setIsThisMac(true);
+    f.classify();
+    SystemJunkViewInspector inspect(*f.view);
+    f.trash("a.log.1");
+    f.model->treeChanged();
+    EXPECT_TRUE(
+        inspect.summaryText().contains(QStringLiteral("<b>") + byteCountText(0) + QStringLiteral("</b>")))
+        << inspect.summaryText().toStdString();
+    EXPECT_EQ(f.model->liveTotal(f.model->groups()[0]), 7);
+}
+
+// Until the look-up of installed applications has answered nothing is known: the panel
+// says it is looking, not that there is no junk.
+TEST(SystemJunkView, WhileTheLookupRunsThePanelSaysItIsLooking) {
+    JunkViewFixture f(true, true);
+    f.view->setIsThisMac(true);
+    SystemJunkViewInspector inspect(*f.view);
+    EXPECT_EQ(inspect.page(), Page::empty);
+    f.classify();
+    ASSERT_TRUE(f.pendingAnswer);
+    EXPECT_EQ(inspect.page(), Page::classifying);
+    EXPECT_TRUE(inspect.currentPageSays("Looking for system junk"));
+    f.answer();
+    EXPECT_EQ(inspect.page(), Page::list);
+
+    f.model->update(scanRoot("/home/tester", {}), &f.stores.cleanup, 30, 14);
+    EXPECT_TRUE(inspect.currentPageSays("Looking for system junk"));
+    f.answer();
+    EXPECT_EQ(inspect.page(), Page::empty) << "a tree without junk, once the answer is in";
+    EXPECT_TRUE(inspect.currentPageSays("No system junk found"));
 }
 
 TEST(SharedPreviewPanel, OpensOnceAndShowsEachNewItemInPlace) {
