@@ -114,7 +114,7 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     detailStack_ = new QStackedWidget(detail);
     gallery_ = new DriveGalleryView(
-        &sidebar, [this] { model_->scanStartupDisk(); }, detailStack_);
+        &sidebar, [this] { model_->scanHomeSourceForJunk(); }, model_->homePath(), detailStack_);
     progressHolder_ = new QWidget(detailStack_);
     new QVBoxLayout(progressHolder_);
     waiting_ = new QWidget(detailStack_);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -58,5 +59,12 @@ QString displayNameForPath(std::string_view path);
 // as text only: nothing is looked up on disk, so it is safe for paths on dead mounts.
 // "/" stays "/"; an empty path stays empty.
 std::string lexicallyNormalPath(std::string_view path);
+
+// Whether a scan rooted at `root` takes in `folder` (both absolute): the root is the folder
+// or lies above it, and none of `mountPoints` lies below the root and at or above the
+// folder, since a scan leaves mount points alone. Paths are compared as text, after
+// lexicallyNormalPath, so nothing on disk is touched.
+bool scanHoldsFolder(std::string_view root, std::string_view folder,
+                     const std::vector<std::string>& mountPoints);
 
 } // namespace qv

@@ -67,10 +67,13 @@ SidebarViewModel::SidebarViewModel(QObject* parent) : SidebarViewModel(Environme
 SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
     : QObject(parent), favoritesStore_(environment.favoritesFolder),
       listVolumes_(std::move(environment.listVolumes)), readCapacity_(std::move(environment.readCapacity)),
+      listMountPoints_(std::move(environment.listMountPoints)),
       mailbox_(std::make_shared<CapacityMailbox>()) {
     mailbox_->model = this;
     if (!listVolumes_)
         listVolumes_ = [table = MountTable(environment.mountTable)] { return table.volumes(); };
+    if (!listMountPoints_)
+        listMountPoints_ = [table = MountTable(environment.mountTable)] { return table.mountPoints(); };
     if (!readCapacity_)
         readCapacity_ = [](const std::string& path) { return volumeCapacity(path); };
 
@@ -119,6 +122,38 @@ std::optional<ScanSource> SidebarViewModel::source(const QUuid& id) const {
         if (favorite.id == id)
             return favorite;
     return std::nullopt;
+}
+
+std::vector<std::string> SidebarViewModel::mountPointsNow() const {
+    // The listed volumes are mount points too, whatever the table said a moment ago.
+    std::vector<std::string> mountPoints = listMountPoints_();
+    for (const ScanSource& volume : volumes_)
+        mountPoints.push_back(volume.url);
+    return mountPoints;
+}
+
+bool SidebarViewModel::holdsFolder(const ScanSource& source, std::string_view folder) const {
+    return scanHoldsFolder(source.url, folder, mountPointsNow());
+}
+
+std::optional<ScanSource> SidebarViewModel::homeSource(std::string_view home) const {
+    if (home.empty())
+        return std::nullopt;
+    const std::vector<std::string> mountPoints = mountPointsNow();
+    if (scanHoldsFolder(thisMac_.url, home, mountPoints))
+        return thisMac_;
+    for (const QList<ScanSource>* sources : {&volumes_, &favorites_})
+        for (const ScanSource& source : *sources)
+            if (scanHoldsFolder(source.url, home, mountPoints))
+                return source;
+    return std::nullopt;
+}
+
+QString SidebarViewModel::junkScanTitle(const ScanSource& source) const {
+    if (source.id == thisMac_.id)
+        return tr("Scan Startup Disk for Junk");
+    return source.kind == ScanSourceKind::favoriteFolder ? tr("Scan Home Folder for Junk")
+                                                         : tr("Scan Home Disk for Junk");
 }
 
 ScanSource* SidebarViewModel::findSource(const QUuid& id, int* which) {

@@ -57,6 +57,9 @@ public:
     // Reads the capacities of the volume at a path. Runs on a thread of its own per call and
     // may block (a dead network mount); it must be safe to call from any thread.
     using CapacityReader = std::function<std::optional<VolumeCapacity>(const std::string& path)>;
+    // Lists every mount point from the kernel's table. Runs on the GUI thread, so it must not
+    // touch mount points either.
+    using MountPointLister = std::function<std::vector<std::string>()>;
 
     struct Environment {
         // The folder of the favourites file; empty for the user's data folder.
@@ -67,6 +70,9 @@ public:
         VolumeLister listVolumes;
         // Empty: volumeCapacity().
         CapacityReader readCapacity;
+        // Every mount point of the system, bind mounts and those the volume list leaves out
+        // included. Empty: MountTable(mountTable).mountPoints().
+        MountPointLister listMountPoints;
     };
 
     static constexpr const char* kStartupDiskName = "File System";
@@ -91,6 +97,20 @@ public:
 
     // Searched in thisMac, then the volumes, then the favourites.
     std::optional<ScanSource> source(const QUuid& id) const;
+
+    // Whether a scan of `source` takes in `folder` (an absolute path): the source is the
+    // folder or lies above it, and no mount point lies between the two, since a scan stops
+    // at mount points. Decided from the paths and the mount table alone, never by touching
+    // the file system.
+    bool holdsFolder(const ScanSource& source, std::string_view folder) const;
+    // The source to scan for the junk of the home folder `home`: the startup disk when its
+    // scan holds the folder, else the volume whose scan does (a separate /home), else a
+    // favourite that does (the home favourite when the volume holding home is not listed);
+    // none when no source does.
+    std::optional<ScanSource> homeSource(std::string_view home) const;
+    // The title of a button that scans `source` for the home folder's junk: "Scan Startup
+    // Disk for Junk", "Scan Home Disk for Junk" or "Scan Home Folder for Junk".
+    QString junkScanTitle(const ScanSource& source) const;
 
     // Rebuilds the volume list from the mount table and asks for fresh capacities.
     void refreshVolumes();
@@ -134,6 +154,7 @@ private:
     struct CapacityMailbox;
 
     ScanSource* findSource(const QUuid& id, int* which);
+    std::vector<std::string> mountPointsNow() const;
     void emitSourceChanged(int which);
     void requestCapacity(const std::string& path);
     void applyCapacity(const std::string& path, std::optional<VolumeCapacity> capacity);
@@ -141,6 +162,7 @@ private:
     FavoritesStore favoritesStore_;
     VolumeLister listVolumes_;
     CapacityReader readCapacity_;
+    MountPointLister listMountPoints_;
 
     ScanSource thisMac_;
     QList<ScanSource> volumes_;

@@ -355,15 +355,16 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
       settingsStore_(settingsStore), callbacks_(std::move(callbacks)) {
     pages_ = makeStatePages(this);
 
-    QPushButton* scan = nullptr;
-    if (callbacks_.onScanStartupDisk) {
-        scan = new QPushButton(symbolIcon(Symbol::sparkles, palette().color(QPalette::ButtonText)),
-                               tr("Scan Startup Disk for Junk"));
-        scan->setDefault(true);
-        connect(scan, &QPushButton::clicked, this, [this] { callbacks_.onScanStartupDisk(); });
+    if (callbacks_.onScanHomeSource) {
+        scanButton_ = new QPushButton(symbolIcon(Symbol::sparkles, palette().color(QPalette::ButtonText)),
+                                      tr("Scan Startup Disk for Junk"));
+        scanButton_->setDefault(true);
+        connect(scanButton_, &QPushButton::clicked, this, [this] { callbacks_.onScanHomeSource(); });
     }
-    placeholder_ = makeEmptyState(Symbol::sparkles, tr("System Junk is only available for the startup disk"),
-                                  pages_, scan, 10);
+    placeholder_ = makeEmptyState(Symbol::sparkles,
+                                  tr("System Junk looks in your home folder. Scan your home folder or the "
+                                     "disk that holds it."),
+                                  pages_, scanButton_, 10);
     pages_->addWidget(placeholder_);
     emptyState_ = makeEmptyState(Symbol::checkmarkCircle, tr("No system junk found"), pages_);
     pages_->addWidget(emptyState_);
@@ -491,11 +492,18 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
 
 SystemJunkView::~SystemJunkView() = default;
 
-void SystemJunkView::setIsThisMac(bool value) {
-    if (isThisMac_ == value)
+void SystemJunkView::setHoldsHomeFolder(bool value) {
+    if (holdsHomeFolder_ == value)
         return;
-    isThisMac_ = value;
+    holdsHomeFolder_ = value;
     refresh();
+}
+
+void SystemJunkView::setScanButtonTitle(const QString& title) {
+    if (!scanButton_)
+        return;
+    scanButton_->setText(title);
+    scanButton_->setVisible(!title.isEmpty());
 }
 
 bool SystemJunkView::isLive(const FileNode& node) const {
@@ -507,7 +515,7 @@ std::vector<FileNodePtr> SystemJunkView::liveNodesOf(const SystemJunkViewModel::
 }
 
 void SystemJunkView::refresh() {
-    if (!isThisMac_)
+    if (!holdsHomeFolder_)
         pages_->setCurrentWidget(placeholder_);
     else if (!viewModel_->groups().empty())
         pages_->setCurrentWidget(list_);

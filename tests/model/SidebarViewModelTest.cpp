@@ -84,6 +84,7 @@ protected:
         environment.readCapacity = [capacity = capacity](const std::string& path) {
             return capacity->read(path);
         };
+        environment.listMountPoints = [this] { return mountPoints; };
         return std::make_unique<SidebarViewModel>(std::move(environment));
     }
 
@@ -118,6 +119,7 @@ protected:
     QTemporaryDir dir;
     QString favoritesFolder;
     std::vector<MountedVolume> mounted;
+    std::vector<std::string> mountPoints;
     std::shared_ptr<CapacityFixture> capacity = std::make_shared<CapacityFixture>();
 };
 
@@ -475,6 +477,79 @@ TEST_F(SidebarViewModelTest, AnObserverThatSelectsDuringTheResetIsOverruled) {
     QObject::connect(m, &SidebarViewModel::favoritesChanged, m, [m, id] { m->setSelectedSourceID(id); });
     model->resetFavoritesAndScans();
     EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+}
+
+// System Junk looks in the home folder, so it needs a scan whose tree holds it: which
+// source's does follows from where the home folder's volume is mounted.
+TEST_F(SidebarViewModelTest, TheHomeFolderIsHeldByTheSourcesAtOrAboveItWithNoMountBetween) {
+    const std::string home = "/home/tester";
+    struct Layout {
+        const char* name;
+        std::vector<MountedVolume> volumes;
+        std::vector<std::string> mountPoints; // besides the volumes' own
+        std::vector<std::string> favorites;
+        std::vector<std::string> holding; // of "/", the volumes and the favourites, in that order
+        const char* homeSource;           // its path, or empty for none
+        const char* title;
+    };
+    const auto startup = volume("/", VolumeLocation::internal, true);
+    const Layout layouts[] = {
+        {"HomeOnTheStartupDisk",
+         {startup, volume("/media/u/STICK", VolumeLocation::external)},
+         {"/", "/proc", "/media/u/STICK"},
+         {home, "/home", "/", "/home/tester/.cache", "/home/other", "/home/tester2"},
+         {"/", home, "/home", "/"},
+         "/",
+         "Scan Startup Disk for Junk"},
+        {"HomeOnAVolumeOfItsOwn",
+         {startup, volume("/home", VolumeLocation::internal)},
+         {},
+         {home, "/", "/home"},
+         {"/home", home, "/home"},
+         "/home",
+         "Scan Home Disk for Junk"},
+        {"HomeOnAMountTheVolumeListLeavesOut", // a second subvolume of the startup disk's device
+         {startup},
+         {"/", "/home"},
+         {"/", home},
+         {home},
+         "/home/tester",
+         "Scan Home Folder for Junk"},
+        {"TheHomeFolderItselfMounted",
+         {startup, volume("/home/tester", VolumeLocation::network)},
+         {},
+         {"/home", home},
+         {home, home},
+         "/home/tester",
+         "Scan Home Disk for Junk"},
+        {"NoSourceHoldsTheHomeFolder", {startup}, {"/home"}, {"/srv", "/home/tester/Music"}, {}, "", ""},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        mounted = layout.volumes;
+        mountPoints = layout.mountPoints;
+        writeFavoritesFile("[]");
+        auto model = makeModel();
+        for (const std::string& path : layout.favorites)
+            model->addFavorite(path);
+        std::vector<std::string> holding;
+        if (model->holdsFolder(model->thisMac(), home))
+            holding.push_back("/");
+        for (const ScanSource& source : model->volumes())
+            if (model->holdsFolder(source, home))
+                holding.push_back(source.url);
+        for (const ScanSource& source : model->favorites())
+            if (model->holdsFolder(source, home + "/"))
+                holding.push_back(source.url);
+        EXPECT_EQ(holding, layout.holding);
+
+        const std::optional<ScanSource> source = model->homeSource(home);
+        EXPECT_EQ(source ? source->url : std::string(), layout.homeSource);
+        if (source) {
+            EXPECT_EQ(model->junkScanTitle(*source).toStdString(), layout.title);
+        }
+        settle(*model);
+    }
 }
 
 } // namespace

@@ -38,7 +38,11 @@ public:
     QString summaryText() const { return view_.summary_->text(); }
     std::optional<int64_t> anchor() const { return view_.lastClickedJunkNodeID_; }
     void clickSortColumn(JunkSortKey key) { view_.chooseSortColumn(key); }
-    bool placeholderHasButton() const { return view_.placeholder_->findChild<QPushButton*>() != nullptr; }
+    QPushButton* placeholderButton() const {
+        QPushButton* button = view_.placeholder_->findChild<QPushButton*>();
+        return button && !button->isHidden() ? button : nullptr;
+    }
+    bool placeholderHasButton() const { return placeholderButton() != nullptr; }
     bool currentPageSays(const QString& text) const {
         for (const QLabel* label : view_.pages_->currentWidget()->findChildren<QLabel*>())
             if (label->text().contains(text))
@@ -83,7 +87,7 @@ struct JunkViewFixture {
         model = std::make_unique<SystemJunkViewModel>(std::move(environment));
         SystemJunkView::Callbacks callbacks;
         if (withScanAction)
-            callbacks.onScanStartupDisk = [this] { ++scanRequests; };
+            callbacks.onScanHomeSource = [this] { ++scanRequests; };
         view =
             std::make_unique<SystemJunkView>(model.get(), &stores.cleanup, stores.settings.get(), callbacks);
         view->resize(800, 400);
@@ -141,7 +145,7 @@ TEST(SystemJunkView, OtherSourcesShowThePlaceholderWhateverTheModelHolds) {
     SystemJunkViewInspector inspect(*f.view);
     EXPECT_EQ(inspect.page(), Page::placeholder);
     EXPECT_TRUE(inspect.placeholderHasButton());
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     EXPECT_EQ(inspect.page(), Page::list);
     f.model->update(nullptr, &f.stores.cleanup, 30, 14);
     EXPECT_EQ(inspect.page(), Page::empty);
@@ -150,9 +154,25 @@ TEST(SystemJunkView, OtherSourcesShowThePlaceholderWhateverTheModelHolds) {
     EXPECT_FALSE(SystemJunkViewInspector(*bare.view).placeholderHasButton());
 }
 
+// The placeholder says where the junk lies, and its button is named after the source that
+// holds the home folder; without such a source it has none.
+TEST(SystemJunkView, ThePlaceholderSendsTheUserToTheSourceThatHoldsTheHomeFolder) {
+    JunkViewFixture f;
+    SystemJunkViewInspector inspect(*f.view);
+    EXPECT_TRUE(inspect.currentPageSays(
+        "System Junk looks in your home folder. Scan your home folder or the disk that holds it."));
+    f.view->setScanButtonTitle(QStringLiteral("Scan Home Disk for Junk"));
+    ASSERT_TRUE(inspect.placeholderButton());
+    EXPECT_EQ(inspect.placeholderButton()->text(), QStringLiteral("Scan Home Disk for Junk"));
+    QTest::mouseClick(inspect.placeholderButton(), Qt::LeftButton);
+    EXPECT_EQ(f.scanRequests, 1);
+    f.view->setScanButtonTitle(QString());
+    EXPECT_FALSE(inspect.placeholderHasButton());
+}
+
 TEST(SystemJunkView, SectionsCountTheirItemsAndTheSummaryNamesTheSafeTotal) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     EXPECT_EQ(JunkTreeModel::itemCountText(1), QStringLiteral("1 item"));
@@ -167,7 +187,7 @@ TEST(SystemJunkView, SectionsCountTheirItemsAndTheSummaryNamesTheSafeTotal) {
 
 TEST(SystemJunkView, OneClickOnARowBoxTogglesOnceAndIsNotARowClick) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     const FileNodePtr medium = f.nodeOf("c.log");
     f.click(f.rowOf("c.log"), kOnTheBox);
@@ -183,7 +203,7 @@ TEST(SystemJunkView, OneClickOnARowBoxTogglesOnceAndIsNotARowClick) {
 
 TEST(SystemJunkView, SectionAndSelectAllBoxesFillAndEmpty) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     const QModelIndex logs = inspect.model()->index(0, 0);
@@ -204,7 +224,7 @@ TEST(SystemJunkView, SectionAndSelectAllBoxesFillAndEmpty) {
 // box, its section's box nor select-all may put its old path back on the list.
 TEST(SystemJunkView, RowsWhoseNodeLeftTheTreeNoLongerAct) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     const FileNodePtr trashed = f.trash("a.log.1");
@@ -222,7 +242,7 @@ TEST(SystemJunkView, RowsWhoseNodeLeftTheTreeNoLongerAct) {
 
 TEST(SystemJunkView, TheSortColumnTurnsRoundAndStartsOverWhenThePanelIsShownAnew) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     const QModelIndex logs = inspect.model()->index(0, 0);
@@ -242,7 +262,7 @@ TEST(SystemJunkView, TheSortColumnTurnsRoundAndStartsOverWhenThePanelIsShownAnew
 
 TEST(SystemJunkView, TheSummaryAndSectionTotalsDropWhatWasTrashed) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     f.trash("a.log.1");
@@ -257,7 +277,7 @@ TEST(SystemJunkView, TheSummaryAndSectionTotalsDropWhatWasTrashed) {
 // says it is looking, not that there is no junk.
 TEST(SystemJunkView, WhileTheLookupRunsThePanelSaysItIsLooking) {
     JunkViewFixture f(true, true);
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     SystemJunkViewInspector inspect(*f.view);
     EXPECT_EQ(inspect.page(), Page::empty);
     f.classify();
