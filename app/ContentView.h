@@ -80,6 +80,7 @@ private:
     void updateErrorAlert();
     void updateBanner();
     void updateOnboarding();
+    void updateFavoritesNotice();
 
     std::unique_ptr<FileRevealer> ownRevealer_;
     std::unique_ptr<ContentViewModel> model_;
@@ -106,6 +107,7 @@ private:
     QPointer<OperationErrorAlert> errorAlert_;
     QPointer<QDialog> onboardingSheet_;
     QPointer<QDialog> relocationSheet_;
+    QPointer<QDialog> favoritesNotice_;
     bool shownOnce_ = false;
 };
 

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,10 +208,46 @@ FavoritesStore::FavoritesStore(const QString& folder) {
 }
 
 QList<ScanSource> FavoritesStore::load() const {
+    return read().favorites;
+}
+
+FavoritesStore::ReadResult FavoritesStore::read() const {
+    using State = ReadResult::State;
+    const QByteArray encoded = QFile::encodeName(fileURL_);
+    struct stat st;
+    if (::stat(encoded.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return {State::absent, {}};
     const std::optional<QByteArray> bytes = readSmallRegularFile(fileURL_, kMaxFileSize);
     if (!bytes)
-        return {};
-    return decode(*bytes).value_or(QList<ScanSource>());
+        return {State::unreadable, {}};
+    std::optional<QList<ScanSource>> favorites = decode(*bytes);
+    if (!favorites)
+        return {State::unreadable, {}};
+    return {State::read, std::move(*favorites)};
+}
+
+std::optional<QString> FavoritesStore::setAside(const QDateTime& now) const {
+    const QString base =
+        fileURL_ + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(fileURL_);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString target = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
+        const QByteArray to = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        // A file system without the no-replace rename: look first, then rename.
+        struct stat st;
+        if (::lstat(to.constData(), &st) == 0)
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void FavoritesStore::save(const QList<ScanSource>& sources) const {
@@ -221,6 +258,12 @@ void FavoritesStore::save(const QList<ScanSource>& sources) const {
         if (isUsablePath(source.url))
             array.append(encode(source));
     const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // What load() would refuse is not written: the file keeps favourites it can read back.
+    if (json.size() > kMaxFileSize)
+        return;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileURL_).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return;
     QSaveFile file(fileURL_);
     if (!file.open(QIODevice::WriteOnly))
         return;

@@ -86,11 +86,21 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
                           .kind = ScanSourceKind::internalVolume};
     requestCapacity("/");
 
-    if (!QFileInfo::exists(favoritesStore_.fileURL())) {
+    FavoritesStore::ReadResult stored = favoritesStore_.read();
+    switch (stored.state) {
+    case FavoritesStore::ReadResult::State::absent:
         favorites_ = FavoritesStore::defaultFavorites();
-        favoritesStore_.save(favorites_);
-    } else {
-        favorites_ = favoritesStore_.load();
+        saveFavorites();
+        break;
+    case FavoritesStore::ReadResult::State::read:
+        favorites_ = std::move(stored.favorites);
+        break;
+    case FavoritesStore::ReadResult::State::unreadable:
+        // The file may hold every favourite but one slip: it is moved aside now, before
+        // anything could be saved over it, and the window says where it went.
+        favoritesFileUnread_ = true;
+        keepUnreadFavoritesFileAside();
+        break;
     }
 
     refreshVolumes();
@@ -103,6 +113,37 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
 SidebarViewModel::~SidebarViewModel() {
     std::lock_guard lock(mailbox_->mutex);
     mailbox_->model = nullptr;
+}
+
+void SidebarViewModel::keepUnreadFavoritesFileAside() {
+    const std::optional<QString> keptAs = favoritesStore_.setAside(QDateTime::currentDateTime());
+    if (keptAs)
+        favoritesFileUnread_ = false;
+    const FavoritesFileProblem problem{favoritesStore_.fileURL(), keptAs};
+    if (favoritesFileProblem_ == problem)
+        return;
+    favoritesFileProblem_ = problem;
+    Q_EMIT favoritesFileProblemChanged();
+}
+
+void SidebarViewModel::saveFavorites() {
+    // A file that could not be read is never written over; while it can't be moved aside,
+    // this run's favourites are not saved.
+    if (favoritesFileUnread_) {
+        if (favoritesFileProblem_ && !favoritesFileProblem_->keptAs)
+            favoritesFileProblem_.reset(); // tried again: told anew whatever comes of it
+        keepUnreadFavoritesFileAside();
+        if (favoritesFileUnread_)
+            return;
+    }
+    favoritesStore_.save(favorites_);
+}
+
+void SidebarViewModel::acknowledgeFavoritesFileProblem() {
+    if (!favoritesFileProblem_)
+        return;
+    favoritesFileProblem_.reset();
+    Q_EMIT favoritesFileProblemChanged();
 }
 
 void SidebarViewModel::setSelectedSourceID(std::optional<QUuid> id) {
@@ -355,14 +396,14 @@ void SidebarViewModel::addFavorite(const std::string& path, std::optional<QStrin
                                     .url = path,
                                     .displayName = name ? *name : displayNameForPath(path),
                                     .kind = ScanSourceKind::favoriteFolder});
-    favoritesStore_.save(favorites_);
+    saveFavorites();
     Q_EMIT favoritesChanged();
 }
 
 void SidebarViewModel::removeFavorite(const QUuid& id) {
     bool wasSelected = selectedSourceID_ == id;
     favorites_.removeIf([&](const ScanSource& favorite) { return favorite.id == id; });
-    favoritesStore_.save(favorites_);
+    saveFavorites();
     Q_EMIT favoritesChanged();
     if (wasSelected)
         setSelectedSourceID(std::nullopt);
@@ -384,7 +425,7 @@ void SidebarViewModel::resetFavoritesAndScans() {
     favorites_ = std::move(favorites);
     thisMac_ = std::move(thisMac);
     volumes_ = std::move(volumes);
-    favoritesStore_.save(favorites_);
+    saveFavorites();
 
     if (favoritesChanged)
         Q_EMIT this->favoritesChanged();

@@ -20,6 +20,16 @@ namespace qv {
 
 class VolumeWatcher;
 
+// A favourites file that could not be read at start-up. It is never written over unread:
+// before the first save it is moved aside, to `keptAs`; without `keptAs` it could not be
+// moved and stays where it is, and this run's favourites are not saved.
+struct FavoritesFileProblem {
+    QString path;
+    std::optional<QString> keptAs;
+
+    bool operator==(const FavoritesFileProblem&) const = default;
+};
+
 // A running scan as the sidebar model holds it. The model never looks inside: it cancels
 // the task it replaces (beginScan) or resets (resetSelection), and drops without cancelling
 // the one that ended (endScan). Cancelling runs the canceller at most once.
@@ -140,6 +150,12 @@ public:
     // Capacity reads still out (a stuck one stays out); for diagnostics and tests.
     int capacityReadsPending() const { return int(capacityReadsInFlight_.size()); }
 
+    // What became of a favourites file that could not be read; none when there was none or
+    // once the window has told the user.
+    const std::optional<FavoritesFileProblem>& favoritesFileProblem() const { return favoritesFileProblem_; }
+    // The user has been told.
+    void acknowledgeFavoritesFileProblem();
+
     FavoritesStore& favoritesStore() { return favoritesStore_; }
     VolumeWatcher* volumeWatcher() const { return volumeWatcher_; }
 
@@ -149,12 +165,15 @@ Q_SIGNALS:
     void favoritesChanged();
     void selectedSourceIDChanged();
     void scanningSourceIDChanged();
+    void favoritesFileProblemChanged();
 
 private:
     struct CapacityMailbox;
 
     ScanSource* findSource(const QUuid& id, int* which);
     std::vector<std::string> mountPointsNow() const;
+    void saveFavorites();
+    void keepUnreadFavoritesFileAside();
     void emitSourceChanged(int which);
     void requestCapacity(const std::string& path);
     void applyCapacity(const std::string& path, std::optional<VolumeCapacity> capacity);
@@ -172,6 +191,9 @@ private:
     ScanTask scanTask_;
     VolumeWatcher* volumeWatcher_ = nullptr;
 
+    std::optional<FavoritesFileProblem> favoritesFileProblem_;
+    // A favourites file stands at its path that was not read and not yet moved aside.
+    bool favoritesFileUnread_ = false;
     bool thisMacCapacityRead_ = false;
     // Paths whose capacity read is running, and whether another refresh asked for them since.
     std::unordered_map<std::string, bool> capacityReadsInFlight_;
