@@ -1,5 +1,7 @@
 #include "model/FavoritesStore.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -73,38 +75,6 @@ bool isValidUtf8(std::string_view s) {
 // against the working directory or cut short by the system call.
 bool isUsablePath(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
-}
-
-// Reads the whole file when it is a regular file of at most `limit` bytes. Opened without
-// blocking, so a FIFO put in its place cannot stall the GUI thread.
-std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 limit) {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> result;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
-        QByteArray bytes;
-        char buffer[64 * 1024];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || bytes.size() + n > limit) { // a file that grew past the limit counts too
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        if (ok)
-            result = std::move(bytes);
-    }
-    ::close(fd);
-    return result;
 }
 
 // Only the standard 8-4-4-4-12 form, in either case; QUuid alone would also take braces.
@@ -213,14 +183,13 @@ QList<ScanSource> FavoritesStore::load() const {
 
 FavoritesStore::ReadResult FavoritesStore::read() const {
     using State = ReadResult::State;
-    const QByteArray encoded = QFile::encodeName(fileURL_);
-    struct stat st;
-    if (::stat(encoded.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    const std::string path = QFile::encodeName(fileURL_).toStdString();
+    if (fileKindAt(path) == FileKind::absent)
         return {State::absent, {}};
-    const std::optional<QByteArray> bytes = readSmallRegularFile(fileURL_, kMaxFileSize);
+    const std::optional<std::string> bytes = readRegularFile(path, size_t(kMaxFileSize));
     if (!bytes)
         return {State::unreadable, {}};
-    std::optional<QList<ScanSource>> favorites = decode(*bytes);
+    std::optional<QList<ScanSource>> favorites = decode(QByteArray::fromStdString(*bytes));
     if (!favorites)
         return {State::unreadable, {}};
     return {State::read, std::move(*favorites)};
@@ -261,8 +230,7 @@ void FavoritesStore::save(const QList<ScanSource>& sources) const {
     // What load() would refuse is not written: the file keeps favourites it can read back.
     if (json.size() > kMaxFileSize)
         return;
-    struct stat st;
-    if (::stat(QFile::encodeName(fileURL_).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (fileKindAt(QFile::encodeName(fileURL_).toStdString()) == FileKind::other)
         return;
     QSaveFile file(fileURL_);
     if (!file.open(QIODevice::WriteOnly))
