@@ -31,6 +31,13 @@ inline bool isVolumeRooted(ScanSourceKind kind) {
 // stays mounted (the volume list is rebuilt on every mount change and matched by `url`).
 // Favourites keep theirs across runs through the favourites file.
 //
+// Why the last scan could not read the source's own folder.
+enum class ScanRootFault {
+    noAccess,   // the folder is there, but the system refused to read it
+    notFound,   // nothing is there (moved, renamed, deleted, or its disk is not mounted)
+    notAFolder, // a file, a FIFO or anything else but a folder is there
+};
+
 // Equality compares every field, so two sources that differ only in their last-scan record
 // are different values with the same identity (`id`).
 struct ScanSource {
@@ -43,6 +50,8 @@ struct ScanSource {
     std::optional<int64_t> volumeAvailableCapacity;
     std::optional<int64_t> volumeTotalCapacity;
     bool lastScanWasRestricted = false;
+    // What kept the last scan out, when lastScanWasRestricted.
+    ScanRootFault lastScanRootFault = ScanRootFault::noAccess;
 
     bool operator==(const ScanSource&) const = default;
 };

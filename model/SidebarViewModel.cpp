@@ -56,6 +56,7 @@ void clearRecord(ScanSource& source) {
     source.lastScanDate.reset();
     source.lastScanAllocatedSize.reset();
     source.lastScanWasRestricted = false;
+    source.lastScanRootFault = ScanRootFault::noAccess;
 }
 
 enum SourceList { inThisMac, inVolumes, inFavorites };
@@ -363,7 +364,7 @@ void SidebarViewModel::resetSelection() {
 }
 
 void SidebarViewModel::recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize,
-                                  bool wasRestricted) {
+                                  bool wasRestricted, ScanRootFault rootFault) {
     int which = 0;
     ScanSource* source = findSource(id, &which);
     if (!source)
@@ -372,6 +373,7 @@ void SidebarViewModel::recordScan(const QUuid& id, const QDateTime& date, int64_
     updated.lastScanDate = date;
     updated.lastScanAllocatedSize = allocatedSize;
     updated.lastScanWasRestricted = wasRestricted;
+    updated.lastScanRootFault = wasRestricted ? rootFault : ScanRootFault::noAccess;
     if (updated == *source)
         return;
     *source = std::move(updated);

@@ -133,7 +133,8 @@ public:
     void resetSelection();
 
     // Both do nothing for an id that no source has. A favourite's record is not saved.
-    void recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize, bool wasRestricted);
+    void recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize, bool wasRestricted,
+                    ScanRootFault rootFault = ScanRootFault::noAccess);
     // Clears the date and size; the restricted flag stays.
     void clearLastScan(const QUuid& id);
 
