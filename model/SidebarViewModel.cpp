@@ -120,9 +120,12 @@ void SidebarViewModel::keepUnreadFavoritesFileAside() {
     const std::optional<QString> keptAs = favoritesStore_.setAside(QDateTime::currentDateTime());
     if (keptAs)
         favoritesFileUnread_ = false;
+    // Told once for each outcome: a file that still can't be moved is not told again at
+    // every save, but where it went once it could be moved is.
     const FavoritesFileProblem problem{favoritesStore_.fileURL(), keptAs};
-    if (favoritesFileProblem_ == problem)
+    if (toldFavoritesFileProblem_ == problem)
         return;
+    toldFavoritesFileProblem_ = problem;
     favoritesFileProblem_ = problem;
     Q_EMIT favoritesFileProblemChanged();
 }
@@ -131,8 +134,6 @@ void SidebarViewModel::saveFavorites() {
     // A file that could not be read is never written over; while it can't be moved aside,
     // this run's favourites are not saved.
     if (favoritesFileUnread_) {
-        if (favoritesFileProblem_ && !favoritesFileProblem_->keptAs)
-            favoritesFileProblem_.reset(); // tried again: told anew whatever comes of it
         keepUnreadFavoritesFileAside();
         if (favoritesFileUnread_)
             return;

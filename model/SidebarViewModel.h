@@ -193,6 +193,7 @@ private:
     VolumeWatcher* volumeWatcher_ = nullptr;
 
     std::optional<FavoritesFileProblem> favoritesFileProblem_;
+    std::optional<FavoritesFileProblem> toldFavoritesFileProblem_;
     // A favourites file stands at its path that was not read and not yet moved aside.
     bool favoritesFileUnread_ = false;
     bool thisMacCapacityRead_ = false;

@@ -663,6 +663,12 @@ TEST_F(SidebarViewModelTest, ADamagedFavoritesFileThatCantBeMovedIsNeverWrittenO
     EXPECT_EQ(favoritesFile(), damaged);
     ASSERT_TRUE(model->favoritesFileProblem());
     EXPECT_FALSE(model->favoritesFileProblem()->keptAs);
+
+    QSignalSpy told(model.get(), &SidebarViewModel::favoritesFileProblemChanged);
+    model->acknowledgeFavoritesFileProblem();
+    model->addFavorite("/again");
+    EXPECT_EQ(favoritesFile(), damaged);
+    EXPECT_EQ(told.count(), 1) << "not told again at every save";
 }
 
 } // namespace
