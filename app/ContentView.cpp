@@ -130,7 +130,7 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
 
     detailStack_ = new QStackedWidget(detail);
     gallery_ = new DriveGalleryView(
-        &sidebar, [this] { model_->scanStartupDisk(); }, detailStack_);
+        &sidebar, [this] { model_->scanHomeSourceForJunk(); }, model_->homePath(), detailStack_);
     progressHolder_ = new QWidget(detailStack_);
     new QVBoxLayout(progressHolder_);
     waiting_ = new QWidget(detailStack_);
@@ -216,6 +216,8 @@ ContentView::ContentView(SidebarViewModel& sidebar, QuorvaViewModel& map, Cleanu
                 box.setTextFormat(Qt::PlainText);
                 box.exec();
             });
+    connect(&sidebar, &SidebarViewModel::favoritesFileProblemChanged, this,
+            &ContentView::updateFavoritesNotice);
     updatePresentation();
 }
 
@@ -230,6 +232,8 @@ ContentView::~ContentView() {
     delete onboardingSheet_.data();
     delete relocationSheet_.data();
     delete stopQuestion_.data();
+    delete favoritesNotice_.data();
+    disconnect(&model_->sidebar(), nullptr, this, nullptr);
     delete mouseMonitor_;
     mouseMonitor_ = nullptr;
     // The views hold the models' pointers; the model goes after them.
@@ -436,6 +440,34 @@ void ContentView::showEvent(QShowEvent* event) {
         return;
     model_->start();
     updateOnboarding();
+    updateFavoritesNotice();
+}
+
+// Said once: the alert's end tells the sidebar model the user knows.
+void ContentView::updateFavoritesNotice() {
+    SidebarViewModel& sidebar = model_->sidebar();
+    const std::optional<FavoritesFileProblem>& problem = sidebar.favoritesFileProblem();
+    if (!isVisible() || favoritesNotice_ || !problem)
+        return;
+    const QString text =
+        problem->keptAs
+            ? tr("Your favorites file couldn't be read, so Quorvane started without your favorites. The file "
+                 "was kept as:\n%1\n\nMend it and put it back as %2 while Quorvane is not running, or add "
+                 "your favorites again.")
+                  .arg(*problem->keptAs, problem->path)
+            : tr("Your favorites file couldn't be read:\n%1\n\nQuorvane leaves it as it is, so the favorites "
+                 "you change now are not kept after you quit.")
+                  .arg(problem->path);
+    auto* notice = new QMessageBox(QMessageBox::Warning, tr("Your Favorites Couldn't Be Read"), text,
+                                   QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("favoritesNotice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWindowModality(Qt::WindowModal);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    connect(notice, &QDialog::finished, this,
+            [this] { model_->sidebar().acknowledgeFavoritesFileProblem(); });
+    favoritesNotice_ = notice;
+    notice->open();
 }
 
 void ContentView::updatePresentation() {

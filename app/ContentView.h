@@ -100,6 +100,7 @@ private:
     void updateBanner();
     void updateBatchProgress();
     void updateOnboarding();
+    void updateFavoritesNotice();
 
     std::unique_ptr<FileRevealer> ownRevealer_;
     std::unique_ptr<ContentViewModel> model_;
@@ -132,6 +133,7 @@ private:
     QPointer<QDialog> onboardingSheet_;
     QPointer<QDialog> relocationSheet_;
     QPointer<QDialog> stopQuestion_;
+    QPointer<QDialog> favoritesNotice_;
     bool shownOnce_ = false;
     bool closeAfterBatch_ = false;
     // The lower pane's part of the map area's height; none until the area is first laid out.

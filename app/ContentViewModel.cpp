@@ -7,11 +7,13 @@
 #include "filelist/FileListViewModel.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
+#include "model/FavoritesStore.h"
 #include "model/SettingsStore.h"
 #include "model/SidebarViewModel.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
 #include "panels/SystemJunkViewModel.h"
+#include "platform/InstalledApplications.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/SettingsControls.h"
 
@@ -21,6 +23,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace qv {
 
@@ -30,17 +33,27 @@ std::optional<int64_t> idOf(const FileNodePtr& node) {
     return node ? std::optional<int64_t>(node->id()) : std::nullopt;
 }
 
+// System Junk looks in the window's home folder, and asks the applications installed there.
+SystemJunkViewModel::Environment junkEnvironment(const std::string& home) {
+    return {.library = [home] { return JunkLibrary::forHome(home, std::getenv("XDG_CACHE_HOME")); },
+            .orphanLookup = SystemJunkViewModel::installedApplicationsLookup(
+                [home] { return ApplicationFolders::forUser(home); }),
+            .now = {}};
+}
+
 } // namespace
 
 ContentViewModel::ContentViewModel(SidebarViewModel& sidebar, QuorvaViewModel& map,
                                    CleanupListStore& cleanupList, SettingsStore& settings,
                                    Environment environment, QObject* parent)
     : QObject(parent), sidebar_(sidebar), map_(map), cleanupList_(cleanupList), settings_(settings),
-      environment_(std::move(environment)), revealer_(environment_.revealer),
-      fileList_(std::make_unique<FileListViewModel>()),
+      environment_(std::move(environment)),
+      homePath_(lexicallyNormalPath(environment_.homePath.empty() ? FavoritesStore::homeFolderPath()
+                                                                  : environment_.homePath)),
+      revealer_(environment_.revealer), fileList_(std::make_unique<FileListViewModel>()),
       biggestFiles_(std::make_unique<BiggestFilesViewModel>()),
       categories_(std::make_unique<CategoriesViewModel>()),
-      systemJunk_(std::make_unique<SystemJunkViewModel>()) {
+      systemJunk_(std::make_unique<SystemJunkViewModel>(junkEnvironment(homePath_))) {
     showingRelocationNotice_ = environment_.installLocation == InstallLocation::diskImage ||
                                environment_.installLocation == InstallLocation::translocated;
 
@@ -108,6 +121,9 @@ ContentViewModel::ContentViewModel(SidebarViewModel& sidebar, QuorvaViewModel& m
     });
     connect(&map_, &QuorvaViewModel::focusedNodeChanged, this,
             [this] { reactions_->focusChanged(idOf(map_.focusedNode())); });
+    // System Junk keeps its rows after a cleanup; its totals follow what is left.
+    connect(&map_, &QuorvaViewModel::treeRevisionChanged, systemJunk_.get(),
+            &SystemJunkViewModel::treeChanged);
     connect(&settings_, &SettingsStore::diagnosticReportsAgeDaysChanged, reactions_.get(),
             &WindowReactions::junkAgesChanged);
     connect(&settings_, &SettingsStore::cacheStalenessAgeDaysChanged, reactions_.get(),
@@ -235,11 +251,31 @@ void ContentViewModel::cancelScan() {
     coordinator_->cancelScan();
 }
 
-void ContentViewModel::scanStartupDisk() {
-    if (operations_->isBatchRunning())
+bool ContentViewModel::selectedSourceHoldsHomeFolder() const {
+    const std::optional<QUuid> selected = sidebar_.selectedSourceID();
+    if (!selected || homePath_.empty())
+        return false;
+    const std::optional<ScanSource> source = sidebar_.source(*selected);
+    return source && sidebar_.holdsFolder(*source, homePath_);
+}
+
+std::optional<ScanSource> ContentViewModel::homeSource() const {
+    return sidebar_.homeSource(homePath_);
+}
+
+void ContentViewModel::scanHomeSourceForJunk() {
+    const std::optional<ScanSource> source = homeSource();
+    if (!source || operations_->isBatchRunning())
         return;
     setActivePanel(Panel::systemJunk);
-    sidebar_.setSelectedSourceID(sidebar_.thisMac().id);
+    sidebar_.setSelectedSourceID(source->id);
+}
+
+void ContentViewModel::selectHomeSource() {
+    if (operations_->isBatchRunning())
+        return;
+    if (const std::optional<ScanSource> source = homeSource())
+        sidebar_.setSelectedSourceID(source->id);
 }
 
 void ContentViewModel::selectThisMac() {

@@ -48,7 +48,8 @@ public:
         ScanCoordinator::BackendFactory backendFactory;
         // Where the program runs from, for the relocation notice and the access probe.
         InstallLocation installLocation = InstallLocation::other;
-        // The user's home folder (raw bytes), for the access probe.
+        // The user's home folder (raw bytes), for the access probe and System Junk, which
+        // looks there; empty: $HOME.
         std::string homePath;
         // Opens a web address in the user's browser; empty: the desktop's handler.
         std::function<void(const QUrl&)> openUrl;
@@ -90,6 +91,13 @@ public:
     // The item selected in the active panel (never one of System Junk).
     FileNodePtr selectedNode() const;
     bool isThisMacSelected() const;
+    // The home folder System Junk looks in.
+    const std::string& homePath() const { return homePath_; }
+    // Whether the selected source's scan holds the home folder, so System Junk has
+    // something to look at.
+    bool selectedSourceHoldsHomeFolder() const;
+    // The source to scan for the home folder's junk; none when no source holds it.
+    std::optional<ScanSource> homeSource() const;
     DetailBranch detailBranch() const;
     QString windowTitle() const;
     ShortcutContext shortcutContext() const;
@@ -108,8 +116,11 @@ public:
     void rescanSelectedSource();
     void rescan(const QUuid& sourceID);
     void cancelScan();
-    // The drive gallery's startup-disk junk button and System Junk's own button.
-    void scanStartupDisk();
+    // The drive gallery's junk button: selects the source that holds the home folder with
+    // the System Junk panel.
+    void scanHomeSourceForJunk();
+    // System Junk's own button: selects that source; the panel stays.
+    void selectHomeSource();
     void selectThisMac();
 
     // The reclaimed-space banner's link: the donation page, then the banner goes.
@@ -152,6 +163,7 @@ private:
     CleanupListStore& cleanupList_;
     SettingsStore& settings_;
     Environment environment_;
+    std::string homePath_;
     FileRevealer* revealer_;
 
     std::unique_ptr<FileListViewModel> fileList_;

@@ -1,6 +1,7 @@
 #include "app/HelpWindow.h"
 
 #include "filelist/WindowCloseKeys.h"
+#include "platform/RegularFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,22 +18,35 @@ namespace {
 
 constexpr const char* kFrameKey = "HelpWindow/geometry";
 
-// Keeps its frame between runs, like a window with a frame autosave name.
+// Keeps its frame between runs in `settings` when there are any, like a window with a frame
+// autosave name.
 class HelpFrame : public QWidget {
 public:
-    HelpFrame() : QWidget(nullptr, Qt::Window) {
+    explicit HelpFrame(QPointer<QSettings> settings) : QWidget(nullptr, Qt::Window), settings_(settings) {
         // The program ends with its main window, help open or not.
         setAttribute(Qt::WA_QuitOnClose, false);
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        QSettings().setValue(kFrameKey, saveGeometry());
+        if (settings_)
+            settings_->setValue(kFrameKey, saveGeometry());
         // Closing only hides the window; it comes back as it was.
         hide();
         event->ignore();
     }
+
+private:
+    QPointer<QSettings> settings_;
 };
+
+// A page in the resources, or a regular file: anything else in a page's place (a FIFO would
+// hold the window up while it is read) is passed over.
+bool isPage(const QString& path) {
+    if (path.startsWith(u':'))
+        return QFile::exists(path);
+    return fileKindAt(QFile::encodeName(path).toStdString()) == FileKind::regular;
+}
 
 } // namespace
 
@@ -56,6 +70,10 @@ bool HelpWindowController::isExternalLink(const QUrl& url) {
     return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
 }
 
+void HelpWindowController::setFrameSettings(QSettings* settings) {
+    frameSettings_ = settings;
+}
+
 void HelpWindowController::showHelp() {
     if (window_) {
         window_->show();
@@ -65,7 +83,7 @@ void HelpWindowController::showHelp() {
     }
     QString page;
     for (const QString& path : pagePaths_)
-        if (QFile::exists(path)) {
+        if (isPage(path)) {
             page = path;
             break;
         }
@@ -74,7 +92,7 @@ void HelpWindowController::showHelp() {
         return;
     }
 
-    auto* frame = new HelpFrame;
+    auto* frame = new HelpFrame(frameSettings_);
     frame->setObjectName(QStringLiteral("helpWindow"));
     frame->setWindowTitle(tr("Quorvane Help"));
     addCloseKeys(frame);
@@ -93,7 +111,7 @@ void HelpWindowController::showHelp() {
     frame->resize(720, 640);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame->move(screen->availableGeometry().center() - frame->rect().center());
-    const QByteArray saved = QSettings().value(kFrameKey).toByteArray();
+    const QByteArray saved = frameSettings_ ? frameSettings_->value(kFrameKey).toByteArray() : QByteArray();
     if (!saved.isEmpty())
         frame->restoreGeometry(saved);
     window_ = frame;

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QSettings;
 class QTextBrowser;
 class QWidget;
 
@@ -28,7 +29,11 @@ public:
                                   QObject* parent = nullptr);
     ~HelpWindowController() override;
 
-    // Shows the window, made on first use; without a page it beeps and makes none.
+    // Where the window's frame is kept between runs (the application's settings); without
+    // any it is not kept.
+    void setFrameSettings(QSettings* settings);
+    // Shows the window, made on first use from the first of the page paths that is a
+    // resource or a regular file; without a page it beeps and makes none.
     void showHelp();
     // The window once made (none before, or when no page was found).
     QWidget* window() const { return window_; }
@@ -45,6 +50,7 @@ private:
     QStringList pagePaths_;
     std::function<void(const QUrl&)> openExternal_;
     QPointer<QWidget> window_;
+    QPointer<QSettings> frameSettings_;
     QTextBrowser* browser_ = nullptr;
     int loadCount_ = 0;
 };

@@ -94,7 +94,7 @@ LowerPane::LowerPane(ContentViewModel* model, QWidget* parent)
                             .rowActions = rowActions},
                            panels_);
     systemJunk_ = new SystemJunkView(&model_->systemJunk(), cleanupList, settings,
-                                     {.onScanStartupDisk = [this] { model_->selectThisMac(); },
+                                     {.onScanHomeSource = [this] { model_->selectHomeSource(); },
                                       .onDrillInto = {},
                                       .rowActions = rowActions},
                                      panels_);
@@ -130,8 +130,11 @@ LowerPane::LowerPane(ContentViewModel* model, QWidget* parent)
             [this] { fileList_->setHighlightedNodeID(model_->map().highlightedNodeID()); });
     connect(&map, &QuorvaViewModel::focusedNodeChanged, this,
             [this] { fileList_->setFocusedNode(model_->map().focusedNode()); });
-    connect(&model_->sidebar(), &SidebarViewModel::selectedSourceIDChanged, this,
-            [this] { systemJunk_->setIsThisMac(model_->isThisMacSelected()); });
+    // System Junk follows whether the selected scan holds the home folder, and names its
+    // button after the source that does; mounts and favourites can change both.
+    for (auto signal : {&SidebarViewModel::selectedSourceIDChanged, &SidebarViewModel::thisMacChanged,
+                        &SidebarViewModel::volumesChanged, &SidebarViewModel::favoritesChanged})
+        connect(&model_->sidebar(), signal, this, &LowerPane::followHomeSource);
     connect(model_, &ContentViewModel::activePanelChanged, this,
             [this] { panels_->setCurrentIndex(int(model_->activePanel())); });
     connect(model_, &ContentViewModel::selectedNodeMayHaveChanged, this, [this] {
@@ -145,7 +148,7 @@ LowerPane::LowerPane(ContentViewModel* model, QWidget* parent)
     fileList_->setHighlightedNodeID(map.highlightedNodeID());
     categories_->setSelectedNodeID(model_->selectedNodeID());
     biggestFiles_->setSelectedEntryID(model_->biggestFilesSelectionID());
-    systemJunk_->setIsThisMac(model_->isThisMacSelected());
+    followHomeSource();
     panels_->setCurrentIndex(int(model_->activePanel()));
     preview_->setSelectedNode(model_->selectedNode());
 
@@ -154,6 +157,12 @@ LowerPane::LowerPane(ContentViewModel* model, QWidget* parent)
 }
 
 LowerPane::~LowerPane() = default;
+
+void LowerPane::followHomeSource() {
+    systemJunk_->setHoldsHomeFolder(model_->selectedSourceHoldsHomeFolder());
+    const std::optional<ScanSource> home = model_->homeSource();
+    systemJunk_->setScanButtonTitle(home ? model_->sidebar().junkScanTitle(*home) : QString());
+}
 
 QWidget* LowerPane::activePanelView() const {
     return panels_->currentWidget();

@@ -40,6 +40,7 @@ public:
 
 private:
     void setPreviewWidth(double width, bool store);
+    void followHomeSource();
 
     ContentViewModel* model_;
     QStackedWidget* panels_;

@@ -60,6 +60,7 @@ QuorvaneApp::QuorvaneApp(Environment environment) : QObject(nullptr) {
     openUrl_ = environment.window.openUrl;
     help_ = std::make_unique<HelpWindowController>(HelpWindowController::defaultPagePaths(),
                                                    [this](const QUrl& url) { openUrl(url); });
+    help_->setFrameSettings(settingsStore_->settings());
 
     ContentViewModel::Environment window = std::move(environment.window);
     window.fileOperations = fileOperations_.get();

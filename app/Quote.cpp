@@ -1,5 +1,7 @@
 #include "app/Quote.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -11,6 +13,8 @@ namespace qv {
 namespace {
 
 const QString kSeparator = QStringLiteral("\" \u2014 ");
+// Far more than any quotes file; what is bigger is not one.
+constexpr size_t kMaxQuotesFileSize = 4 << 20;
 
 bool isBlank(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;
@@ -67,10 +71,20 @@ std::vector<Quote> Quote::parse(const QString& text) {
 }
 
 std::vector<Quote> Quote::load(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (path.startsWith(u':')) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        bytes = file.readAll();
+    } else {
+        // A file on disk is opened without blocking: a FIFO in its place gives no quotes.
+        const std::optional<std::string> content =
+            readRegularFile(QFile::encodeName(path).toStdString(), kMaxQuotesFileSize);
+        if (!content)
+            return {};
+        bytes = QByteArray::fromStdString(*content);
+    }
     QStringDecoder decoder(QStringConverter::Utf8);
     const QString text = decoder(bytes);
     if (decoder.hasError())

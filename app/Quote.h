@@ -24,8 +24,8 @@ struct Quote {
     // Every quote of a file, in file order; other lines are skipped. Lines may end in LF,
     // CRLF or CR.
     static std::vector<Quote> parse(const QString& text);
-    // The quotes of the file at `path` (a resource path works too); none when it is missing
-    // or not UTF-8.
+    // The quotes of the file at `path` (a resource path works too); none when it is missing,
+    // not a regular file (never waiting on a FIFO), larger than a few MiB or not UTF-8.
     static std::vector<Quote> load(const QString& path);
     // The application's quotes, read once from its resources.
     static const std::vector<Quote>& all();

@@ -1,5 +1,7 @@
 #include "model/FavoritesStore.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,38 +75,6 @@ bool isValidUtf8(std::string_view s) {
 // against the working directory or cut short by the system call.
 bool isUsablePath(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
-}
-
-// Reads the whole file when it is a regular file of at most `limit` bytes. Opened without
-// blocking, so a FIFO put in its place cannot stall the GUI thread.
-std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 limit) {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> result;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
-        QByteArray bytes;
-        char buffer[64 * 1024];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || bytes.size() + n > limit) { // a file that grew past the limit counts too
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        if (ok)
-            result = std::move(bytes);
-    }
-    ::close(fd);
-    return result;
 }
 
 // Only the standard 8-4-4-4-12 form, in either case; QUuid alone would also take braces.
@@ -207,10 +178,45 @@ FavoritesStore::FavoritesStore(const QString& folder) {
 }
 
 QList<ScanSource> FavoritesStore::load() const {
-    const std::optional<QByteArray> bytes = readSmallRegularFile(fileURL_, kMaxFileSize);
+    return read().favorites;
+}
+
+FavoritesStore::ReadResult FavoritesStore::read() const {
+    using State = ReadResult::State;
+    const std::string path = QFile::encodeName(fileURL_).toStdString();
+    if (fileKindAt(path) == FileKind::absent)
+        return {State::absent, {}};
+    const std::optional<std::string> bytes = readRegularFile(path, size_t(kMaxFileSize));
     if (!bytes)
-        return {};
-    return decode(*bytes).value_or(QList<ScanSource>());
+        return {State::unreadable, {}};
+    std::optional<QList<ScanSource>> favorites = decode(QByteArray::fromStdString(*bytes));
+    if (!favorites)
+        return {State::unreadable, {}};
+    return {State::read, std::move(*favorites)};
+}
+
+std::optional<QString> FavoritesStore::setAside(const QDateTime& now) const {
+    const QString base =
+        fileURL_ + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(fileURL_);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString target = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
+        const QByteArray to = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        // A file system without the no-replace rename: look first, then rename.
+        struct stat st;
+        if (::lstat(to.constData(), &st) == 0)
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void FavoritesStore::save(const QList<ScanSource>& sources) const {
@@ -221,6 +227,11 @@ void FavoritesStore::save(const QList<ScanSource>& sources) const {
         if (isUsablePath(source.url))
             array.append(encode(source));
     const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // What load() would refuse is not written: the file keeps favourites it can read back.
+    if (json.size() > kMaxFileSize)
+        return;
+    if (fileKindAt(QFile::encodeName(fileURL_).toStdString()) == FileKind::other)
+        return;
     QSaveFile file(fileURL_);
     if (!file.open(QIODevice::WriteOnly))
         return;

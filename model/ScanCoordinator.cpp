@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace qv {
 
@@ -32,6 +35,15 @@ constexpr std::chrono::milliseconds kReleaseDelay{250};
 
 // Hands references to releaseInBackground by moving them. (A braced list would copy them
 // and drop its own copies here afterwards, possibly as the last holder.)
+// Why a scan could not read the folder at `path`: nothing is there, something other than a
+// folder is, or the system refused.
+ScanRootFault rootFaultAt(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ScanRootFault::notFound : ScanRootFault::noAccess;
+    return S_ISDIR(st.st_mode) ? ScanRootFault::noAccess : ScanRootFault::notAFolder;
+}
+
 template <class... Refs> void release(Refs&&... refs) {
     std::vector<FileNodePtr> nodes;
     nodes.reserve(sizeof...(refs));
@@ -56,6 +68,7 @@ struct ScanCoordinator::ScanJob {
     Outcome outcome = Outcome::pending;
     ScanResult result;
     std::string error;
+    ScanRootFault rootFault = ScanRootFault::noAccess;
 
     // GUI thread: the cache entry made from the result, until the scan is recorded.
     CachedScan entry;
@@ -247,6 +260,7 @@ void ScanCoordinator::runScan(std::shared_ptr<ScanJob> job, std::shared_ptr<Mail
     auto outcome = ScanJob::Outcome::failed;
     ScanResult result;
     std::string error;
+    ScanRootFault rootFault = ScanRootFault::noAccess;
     try {
         std::unique_ptr<ScanBackend> backend = factory(job->source.kind, activeProcessors);
         if (!backend)
@@ -255,6 +269,9 @@ void ScanCoordinator::runScan(std::shared_ptr<ScanJob> job, std::shared_ptr<Mail
         result = engine.scan(job->source.url, job->token);
         if (!result.root)
             throw std::runtime_error("the scan returned no tree");
+        // Asked here, off the GUI thread, where a stat of a dead share may take its time.
+        if (result.root->isRestricted())
+            rootFault = rootFaultAt(job->source.url);
         outcome = ScanJob::Outcome::success;
     } catch (const ScanCancelled&) {
         outcome = ScanJob::Outcome::cancelled;
@@ -270,6 +287,7 @@ void ScanCoordinator::runScan(std::shared_ptr<ScanJob> job, std::shared_ptr<Mail
             job->outcome = outcome;
             job->result = std::move(result);
             job->error = std::move(error);
+            job->rootFault = rootFault;
             QMetaObject::invokeMethod(
                 owner, [owner, job] { owner->scanReturned(job); }, Qt::QueuedConnection);
         }
@@ -317,7 +335,8 @@ void ScanCoordinator::finishScan(const std::shared_ptr<ScanJob>& job) {
     const ScanSource& source = job->source;
     const FileNodePtr& root = job->entry.root;
     if (sidebar_) {
-        sidebar_->recordScan(source.id, job->entry.date, root->allocatedSize(), root->isRestricted());
+        sidebar_->recordScan(source.id, job->entry.date, root->allocatedSize(), root->isRestricted(),
+                             job->rootFault);
         if (sidebar_->selectedSourceID() == source.id) {
             if (cleanupList_)
                 cleanupList_->removeItems(source.url);

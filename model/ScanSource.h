@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -30,6 +31,13 @@ inline bool isVolumeRooted(ScanSourceKind kind) {
 // stays mounted (the volume list is rebuilt on every mount change and matched by `url`).
 // Favourites keep theirs across runs through the favourites file.
 //
+// Why the last scan could not read the source's own folder.
+enum class ScanRootFault {
+    noAccess,   // the folder is there, but the system refused to read it
+    notFound,   // nothing is there (moved, renamed, deleted, or its disk is not mounted)
+    notAFolder, // a file, a FIFO or anything else but a folder is there
+};
+
 // Equality compares every field, so two sources that differ only in their last-scan record
 // are different values with the same identity (`id`).
 struct ScanSource {
@@ -42,6 +50,8 @@ struct ScanSource {
     std::optional<int64_t> volumeAvailableCapacity;
     std::optional<int64_t> volumeTotalCapacity;
     bool lastScanWasRestricted = false;
+    // What kept the last scan out, when lastScanWasRestricted.
+    ScanRootFault lastScanRootFault = ScanRootFault::noAccess;
 
     bool operator==(const ScanSource&) const = default;
 };
@@ -58,5 +68,12 @@ QString displayNameForPath(std::string_view path);
 // as text only: nothing is looked up on disk, so it is safe for paths on dead mounts.
 // "/" stays "/"; an empty path stays empty.
 std::string lexicallyNormalPath(std::string_view path);
+
+// Whether a scan rooted at `root` takes in `folder` (both absolute): the root is the folder
+// or lies above it, and none of `mountPoints` lies below the root and at or above the
+// folder, since a scan leaves mount points alone. Paths are compared as text, after
+// lexicallyNormalPath, so nothing on disk is touched.
+bool scanHoldsFolder(std::string_view root, std::string_view folder,
+                     const std::vector<std::string>& mountPoints);
 
 } // namespace qv

@@ -1,9 +1,14 @@
 #include "model/SettingsStore.h"
 
+#include "platform/RegularFile.h"
+
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace qv {
@@ -145,25 +150,41 @@ std::optional<SettingsStore::AppearanceMode> SettingsStore::appearanceModeFromRa
     return std::nullopt;
 }
 
-SettingsStore::SettingsStore(QObject* parent)
-    : QObject(parent),
-      owned_(std::make_unique<QSettings>(QStringLiteral("Quorvane"), QStringLiteral("Quorvane"))),
-      ud_(owned_.get()) {
-    load();
+QString SettingsStore::userSettingsPath() {
+    // Where QSettings keeps the user's settings of organisation and application "Quorvane".
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quorvane/Quorvane.conf");
 }
+
+SettingsStore::SettingsStore(QObject* parent) : SettingsStore(userSettingsPath(), parent) {}
 
 SettingsStore::SettingsStore(QSettings* settings, QObject* parent) : QObject(parent), ud_(settings) {
     load();
 }
 
-SettingsStore::SettingsStore(const QString& path, QObject* parent)
-    : QObject(parent), owned_(std::make_unique<QSettings>(path, QSettings::IniFormat)), ud_(owned_.get()) {
+SettingsStore::SettingsStore(const QString& path, QObject* parent) : QObject(parent) {
+    // QSettings opens the file to read it as it is made, and opening a FIFO for reading
+    // waits for a writer: a FIFO there would hold the program up before any window shows.
+    // Only a regular file, or none yet, is handed over.
+    const std::string encoded = QFile::encodeName(path).toStdString();
+    if (fileKindAt(encoded) == FileKind::other) {
+        std::fprintf(stderr,
+                     "[SettingsStore] %s is not a regular file; using the default settings for this run "
+                     "and saving none\n",
+                     encoded.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    owned_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    ud_ = owned_.get();
     load();
 }
 
 SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::load() {
+    if (!ud_)
+        return;
     const QVariant mode = ud_->value(kAppearanceModeKey);
     if (mode.typeId() == QMetaType::QString)
         appearanceMode_ = appearanceModeFromRawValue(mode.toString()).value_or(AppearanceMode::system);
@@ -195,7 +216,8 @@ void SettingsStore::assign(T& field, T value, const char* key, const QVariant& s
                            void (SettingsStore::*changed)()) {
     const bool isChange = !(field == value);
     field = value;
-    ud_->setValue(key, stored);
+    if (ud_)
+        ud_->setValue(key, stored);
     if (isChange)
         Q_EMIT(this->*changed)();
 }

@@ -70,12 +70,19 @@ public:
     static constexpr qint64 kMaxCacheStalenessAgeDays = 90;
     static constexpr double kMaxSmallerObjectsThreshold = 0.05;
 
-    // Over QSettings with organisation and application name "Quorvane".
+    // Over the user's settings file, userSettingsPath().
     explicit SettingsStore(QObject* parent = nullptr);
     // Over `settings`, which must outlive the store.
     explicit SettingsStore(QSettings* settings, QObject* parent = nullptr);
-    // Over the INI file at `path`.
+    // Over the INI file at `path`. When something other than a regular file stands there (a
+    // FIFO would hold the program up, as QSettings opens the file to read it), the store
+    // holds the defaults for this run, writes nothing, has no settings() and says so on
+    // standard error.
     explicit SettingsStore(const QString& path, QObject* parent = nullptr);
+
+    // The file QSettings keeps for organisation and application "Quorvane":
+    // $XDG_CONFIG_HOME/Quorvane/Quorvane.conf, by default ~/.config/Quorvane/Quorvane.conf.
+    static QString userSettingsPath();
     ~SettingsStore() override;
 
     AppearanceMode appearanceMode() const { return appearanceMode_; }
@@ -98,6 +105,7 @@ public:
     bool fdaOnboardingDismissed() const { return fdaOnboardingDismissed_; }
     void setFdaOnboardingDismissed(bool dismissed);
 
+    // The stored settings, for the window's own values; none while the file can't be used.
     QSettings* settings() const { return ud_; }
 
 Q_SIGNALS:

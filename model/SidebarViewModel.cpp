@@ -56,6 +56,7 @@ void clearRecord(ScanSource& source) {
     source.lastScanDate.reset();
     source.lastScanAllocatedSize.reset();
     source.lastScanWasRestricted = false;
+    source.lastScanRootFault = ScanRootFault::noAccess;
 }
 
 enum SourceList { inThisMac, inVolumes, inFavorites };
@@ -67,10 +68,13 @@ SidebarViewModel::SidebarViewModel(QObject* parent) : SidebarViewModel(Environme
 SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
     : QObject(parent), favoritesStore_(environment.favoritesFolder),
       listVolumes_(std::move(environment.listVolumes)), readCapacity_(std::move(environment.readCapacity)),
+      listMountPoints_(std::move(environment.listMountPoints)),
       mailbox_(std::make_shared<CapacityMailbox>()) {
     mailbox_->model = this;
     if (!listVolumes_)
         listVolumes_ = [table = MountTable(environment.mountTable)] { return table.volumes(); };
+    if (!listMountPoints_)
+        listMountPoints_ = [table = MountTable(environment.mountTable)] { return table.mountPoints(); };
     if (!readCapacity_)
         readCapacity_ = [](const std::string& path) { return volumeCapacityFromHelper(path); };
 
@@ -83,11 +87,21 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
                           .kind = ScanSourceKind::internalVolume};
     requestCapacity("/");
 
-    if (!QFileInfo::exists(favoritesStore_.fileURL())) {
+    FavoritesStore::ReadResult stored = favoritesStore_.read();
+    switch (stored.state) {
+    case FavoritesStore::ReadResult::State::absent:
         favorites_ = FavoritesStore::defaultFavorites();
-        favoritesStore_.save(favorites_);
-    } else {
-        favorites_ = favoritesStore_.load();
+        saveFavorites();
+        break;
+    case FavoritesStore::ReadResult::State::read:
+        favorites_ = std::move(stored.favorites);
+        break;
+    case FavoritesStore::ReadResult::State::unreadable:
+        // The file may hold every favourite but one slip: it is moved aside now, before
+        // anything could be saved over it, and the window says where it went.
+        favoritesFileUnread_ = true;
+        keepUnreadFavoritesFileAside();
+        break;
     }
 
     refreshVolumes();
@@ -100,6 +114,38 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
 SidebarViewModel::~SidebarViewModel() {
     std::lock_guard lock(mailbox_->mutex);
     mailbox_->model = nullptr;
+}
+
+void SidebarViewModel::keepUnreadFavoritesFileAside() {
+    const std::optional<QString> keptAs = favoritesStore_.setAside(QDateTime::currentDateTime());
+    if (keptAs)
+        favoritesFileUnread_ = false;
+    // Told once for each outcome: a file that still can't be moved is not told again at
+    // every save, but where it went once it could be moved is.
+    const FavoritesFileProblem problem{favoritesStore_.fileURL(), keptAs};
+    if (toldFavoritesFileProblem_ == problem)
+        return;
+    toldFavoritesFileProblem_ = problem;
+    favoritesFileProblem_ = problem;
+    Q_EMIT favoritesFileProblemChanged();
+}
+
+void SidebarViewModel::saveFavorites() {
+    // A file that could not be read is never written over; while it can't be moved aside,
+    // this run's favourites are not saved.
+    if (favoritesFileUnread_) {
+        keepUnreadFavoritesFileAside();
+        if (favoritesFileUnread_)
+            return;
+    }
+    favoritesStore_.save(favorites_);
+}
+
+void SidebarViewModel::acknowledgeFavoritesFileProblem() {
+    if (!favoritesFileProblem_)
+        return;
+    favoritesFileProblem_.reset();
+    Q_EMIT favoritesFileProblemChanged();
 }
 
 void SidebarViewModel::setSelectedSourceID(std::optional<QUuid> id) {
@@ -119,6 +165,38 @@ std::optional<ScanSource> SidebarViewModel::source(const QUuid& id) const {
         if (favorite.id == id)
             return favorite;
     return std::nullopt;
+}
+
+std::vector<std::string> SidebarViewModel::mountPointsNow() const {
+    // The listed volumes are mount points too, whatever the table said a moment ago.
+    std::vector<std::string> mountPoints = listMountPoints_();
+    for (const ScanSource& volume : volumes_)
+        mountPoints.push_back(volume.url);
+    return mountPoints;
+}
+
+bool SidebarViewModel::holdsFolder(const ScanSource& source, std::string_view folder) const {
+    return scanHoldsFolder(source.url, folder, mountPointsNow());
+}
+
+std::optional<ScanSource> SidebarViewModel::homeSource(std::string_view home) const {
+    if (home.empty())
+        return std::nullopt;
+    const std::vector<std::string> mountPoints = mountPointsNow();
+    if (scanHoldsFolder(thisMac_.url, home, mountPoints))
+        return thisMac_;
+    for (const QList<ScanSource>* sources : {&volumes_, &favorites_})
+        for (const ScanSource& source : *sources)
+            if (scanHoldsFolder(source.url, home, mountPoints))
+                return source;
+    return std::nullopt;
+}
+
+QString SidebarViewModel::junkScanTitle(const ScanSource& source) const {
+    if (source.id == thisMac_.id)
+        return tr("Scan Startup Disk for Junk");
+    return source.kind == ScanSourceKind::favoriteFolder ? tr("Scan Home Folder for Junk")
+                                                         : tr("Scan Home Disk for Junk");
 }
 
 ScanSource* SidebarViewModel::findSource(const QUuid& id, int* which) {
@@ -287,7 +365,7 @@ void SidebarViewModel::resetSelection() {
 }
 
 void SidebarViewModel::recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize,
-                                  bool wasRestricted) {
+                                  bool wasRestricted, ScanRootFault rootFault) {
     int which = 0;
     ScanSource* source = findSource(id, &which);
     if (!source)
@@ -296,6 +374,7 @@ void SidebarViewModel::recordScan(const QUuid& id, const QDateTime& date, int64_
     updated.lastScanDate = date;
     updated.lastScanAllocatedSize = allocatedSize;
     updated.lastScanWasRestricted = wasRestricted;
+    updated.lastScanRootFault = wasRestricted ? rootFault : ScanRootFault::noAccess;
     if (updated == *source)
         return;
     *source = std::move(updated);
@@ -329,14 +408,14 @@ void SidebarViewModel::addFavorite(const std::string& path, std::optional<QStrin
                                     .url = path,
                                     .displayName = name ? *name : displayNameForPath(path),
                                     .kind = ScanSourceKind::favoriteFolder});
-    favoritesStore_.save(favorites_);
+    saveFavorites();
     Q_EMIT favoritesChanged();
 }
 
 void SidebarViewModel::removeFavorite(const QUuid& id) {
     bool wasSelected = selectedSourceID_ == id;
     favorites_.removeIf([&](const ScanSource& favorite) { return favorite.id == id; });
-    favoritesStore_.save(favorites_);
+    saveFavorites();
     Q_EMIT favoritesChanged();
     if (wasSelected)
         setSelectedSourceID(std::nullopt);
@@ -358,7 +437,7 @@ void SidebarViewModel::resetFavoritesAndScans() {
     favorites_ = std::move(favorites);
     thisMac_ = std::move(thisMac);
     volumes_ = std::move(volumes);
-    favoritesStore_.save(favorites_);
+    saveFavorites();
 
     if (favoritesChanged)
         Q_EMIT this->favoritesChanged();

@@ -20,6 +20,16 @@ namespace qv {
 
 class VolumeWatcher;
 
+// A favourites file that could not be read at start-up. It is never written over unread:
+// before the first save it is moved aside, to `keptAs`; without `keptAs` it could not be
+// moved and stays where it is, and this run's favourites are not saved.
+struct FavoritesFileProblem {
+    QString path;
+    std::optional<QString> keptAs;
+
+    bool operator==(const FavoritesFileProblem&) const = default;
+};
+
 // A running scan as the sidebar model holds it. The model never looks inside: it cancels
 // the task it replaces (beginScan) or resets (resetSelection), and drops without cancelling
 // the one that ended (endScan). Cancelling runs the canceller at most once.
@@ -57,6 +67,9 @@ public:
     // Reads the capacities of the volume at a path. Runs on a thread of its own per call and
     // may block (a dead network mount); it must be safe to call from any thread.
     using CapacityReader = std::function<std::optional<VolumeCapacity>(const std::string& path)>;
+    // Lists every mount point from the kernel's table. Runs on the GUI thread, so it must not
+    // touch mount points either.
+    using MountPointLister = std::function<std::vector<std::string>()>;
 
     struct Environment {
         // The folder of the favourites file; empty for the user's data folder.
@@ -67,6 +80,9 @@ public:
         VolumeLister listVolumes;
         // Empty: volumeCapacityFromHelper(), which a hung mount cannot hold this process by.
         CapacityReader readCapacity;
+        // Every mount point of the system, bind mounts and those the volume list leaves out
+        // included. Empty: MountTable(mountTable).mountPoints().
+        MountPointLister listMountPoints;
     };
 
     static constexpr const char* kStartupDiskName = "File System";
@@ -92,6 +108,20 @@ public:
     // Searched in thisMac, then the volumes, then the favourites.
     std::optional<ScanSource> source(const QUuid& id) const;
 
+    // Whether a scan of `source` takes in `folder` (an absolute path): the source is the
+    // folder or lies above it, and no mount point lies between the two, since a scan stops
+    // at mount points. Decided from the paths and the mount table alone, never by touching
+    // the file system.
+    bool holdsFolder(const ScanSource& source, std::string_view folder) const;
+    // The source to scan for the junk of the home folder `home`: the startup disk when its
+    // scan holds the folder, else the volume whose scan does (a separate /home), else a
+    // favourite that does (the home favourite when the volume holding home is not listed);
+    // none when no source does.
+    std::optional<ScanSource> homeSource(std::string_view home) const;
+    // The title of a button that scans `source` for the home folder's junk: "Scan Startup
+    // Disk for Junk", "Scan Home Disk for Junk" or "Scan Home Folder for Junk".
+    QString junkScanTitle(const ScanSource& source) const;
+
     // Rebuilds the volume list from the mount table and asks for fresh capacities.
     void refreshVolumes();
 
@@ -103,7 +133,8 @@ public:
     void resetSelection();
 
     // Both do nothing for an id that no source has. A favourite's record is not saved.
-    void recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize, bool wasRestricted);
+    void recordScan(const QUuid& id, const QDateTime& date, int64_t allocatedSize, bool wasRestricted,
+                    ScanRootFault rootFault = ScanRootFault::noAccess);
     // Clears the date and size; the restricted flag stays.
     void clearLastScan(const QUuid& id);
     // The scanned tree changed after a file operation: the last scan's size becomes its new
@@ -124,6 +155,12 @@ public:
     // Capacity reads still out (a stuck one stays out); for diagnostics and tests.
     int capacityReadsPending() const { return int(capacityReadsInFlight_.size()); }
 
+    // What became of a favourites file that could not be read; none when there was none or
+    // once the window has told the user.
+    const std::optional<FavoritesFileProblem>& favoritesFileProblem() const { return favoritesFileProblem_; }
+    // The user has been told.
+    void acknowledgeFavoritesFileProblem();
+
     FavoritesStore& favoritesStore() { return favoritesStore_; }
     VolumeWatcher* volumeWatcher() const { return volumeWatcher_; }
 
@@ -133,11 +170,15 @@ Q_SIGNALS:
     void favoritesChanged();
     void selectedSourceIDChanged();
     void scanningSourceIDChanged();
+    void favoritesFileProblemChanged();
 
 private:
     struct CapacityMailbox;
 
     ScanSource* findSource(const QUuid& id, int* which);
+    std::vector<std::string> mountPointsNow() const;
+    void saveFavorites();
+    void keepUnreadFavoritesFileAside();
     void emitSourceChanged(int which);
     void requestCapacity(const std::string& path);
     void applyCapacity(const std::string& path, std::optional<VolumeCapacity> capacity);
@@ -145,6 +186,7 @@ private:
     FavoritesStore favoritesStore_;
     VolumeLister listVolumes_;
     CapacityReader readCapacity_;
+    MountPointLister listMountPoints_;
 
     ScanSource thisMac_;
     QList<ScanSource> volumes_;
@@ -154,6 +196,10 @@ private:
     ScanTask scanTask_;
     VolumeWatcher* volumeWatcher_ = nullptr;
 
+    std::optional<FavoritesFileProblem> favoritesFileProblem_;
+    std::optional<FavoritesFileProblem> toldFavoritesFileProblem_;
+    // A favourites file stands at its path that was not read and not yet moved aside.
+    bool favoritesFileUnread_ = false;
     bool thisMacCapacityRead_ = false;
     // Paths whose capacity read is running, and whether another refresh asked for them since.
     std::unordered_map<std::string, bool> capacityReadsInFlight_;

@@ -1,8 +1,7 @@
 #include "panels/JunkClassifier.h"
 
 #include "model/CloudStatusDetector.h"
-#include "panels/UnicodeText.h"
-
+#include <algorithm>
 #include <limits>
 
 namespace qv {
@@ -145,9 +144,24 @@ JunkConfidence JunkClassifier::logConfidence(const FileNode& node) {
     return logConfidence(node.name());
 }
 
-bool JunkClassifier::looksLikeBundleIdentifier(std::string_view name) {
-    return !name.empty() && name[0] != '.' && startsWithLetter(name) &&
-           name.find('.') != std::string_view::npos;
+bool JunkClassifier::looksLikeApplicationID(std::string_view name) {
+    int elements = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = std::min(name.find('.', start), name.size());
+        const std::string_view element = name.substr(start, dot - start);
+        if (element.empty() || (element[0] >= '0' && element[0] <= '9'))
+            return false;
+        for (char c : element)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '-'))
+                return false;
+        ++elements;
+        if (dot == name.size())
+            break;
+        start = dot + 1;
+    }
+    return elements >= 3;
 }
 
 std::vector<std::string> JunkClassifier::bundleIdentifierFolderNames(const FileNodePtr& root,
@@ -160,7 +174,7 @@ std::vector<std::string> JunkClassifier::bundleIdentifierFolderNames(const FileN
             continue;
         if (FileNodePtr folder = node(*folderPath, root))
             for (const FileNodePtr& entry : folder->children())
-                if (looksLikeBundleIdentifier(entry->name()))
+                if (looksLikeApplicationID(entry->name()))
                     names.emplace_back(entry->name());
     }
     return names;
@@ -179,10 +193,9 @@ std::vector<JunkItem> JunkClassifier::classify(const FileNodePtr& root) const {
         const std::optional<Timestamp> date = n.modificationDate();
         return date && now - *date > maxAge;
     };
+    // Only an application id can name an application that is gone.
     const auto isOrphaned = [&](std::string_view name) {
-        if (orphanedBundleIDs.empty())
-            return false;
-        return isAscii(name) ? orphanedBundleIDs.contains(name) : orphanedBundleIDs.contains(nfcText(name));
+        return !orphanedBundleIDs.empty() && looksLikeApplicationID(name) && orphanedBundleIDs.contains(name);
     };
     const auto add = [&](const FileNodePtr& n, JunkCategory category, JunkConfidence confidence) {
         items.push_back({n, category, confidence});
@@ -223,7 +236,7 @@ std::vector<JunkItem> JunkClassifier::classify(const FileNodePtr& root) const {
 
     if (FileNodePtr containers = folder(library.containers))
         for (const FileNodePtr& entry : containers->children())
-            if (looksLikeBundleIdentifier(entry->name()) && isOrphaned(entry->name()))
+            if (isOrphaned(entry->name()))
                 add(entry, JunkCategory::orphanedAppSupport, JunkConfidence::orphaned);
 
     if (FileNodePtr developer = folder(library.developer)) {

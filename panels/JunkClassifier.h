@@ -95,21 +95,26 @@ struct JunkClassifier {
     double diagnosticReportsMaxAge = 0;
     // A cache entry or derived-data folder is listed only when older than this (seconds).
     double cachesDerivedDataMaxAge = 0;
-    // Application ids no installed application claims, in NFC form.
+    // Application ids no installed application claims.
     NameSet orphanedBundleIDs;
 
     // Every finding, in rule order and within a folder in the stored order of its children.
     std::vector<JunkItem> classify(const FileNodePtr& root) const;
 
-    // The names of the entries of the containers folder, then of the caches folder, that look
-    // like application ids, in stored order; a name in both is listed twice.
+    // The names of the entries of the containers folder, then of the caches folder, that are
+    // application ids, in stored order; a name in both is listed twice. Only these can be
+    // orphans: every other cache entry goes by its age alone.
     static std::vector<std::string> bundleIdentifierFolderNames(const FileNodePtr& root,
                                                                 const JunkLibrary& library);
     // `high` for a rotated or compressed log ("system.log.0", "app.log.gz"), else `medium`.
     static JunkConfidence logConfidence(const FileNode& node);
     static JunkConfidence logConfidence(std::string_view name);
-    // Not empty, not starting with ".", a letter first and at least one ".".
-    static bool looksLikeBundleIdentifier(std::string_view name);
+    // A reverse-DNS application id: at least three elements joined by ".", each made of ASCII
+    // letters, digits, "_" and "-" and not starting with a digit ("org.gnome.Maps"). A looser
+    // test (a letter first and a dot somewhere) also takes in the caches of every installed
+    // tool ("gstreamer-1.0", "gegl-0.4", "icon-cache.kcache"), which no application id names,
+    // so each would pass for the leftover of an application that is gone.
+    static bool looksLikeApplicationID(std::string_view name);
     // The node standing at the absolute `path` in the tree under `root`, if the tree holds it:
     // the root itself for the root's own path, none for a path above or beside the root.
     // Components compare as raw bytes.

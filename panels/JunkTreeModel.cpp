@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "filelist/RowPresentation.h"
-#include "model/Saturating.h"
 
 namespace qv {
 
@@ -38,13 +37,6 @@ void JunkTreeModel::rebuild() {
 
 QString JunkTreeModel::itemCountText(size_t count) {
     return count == 1 ? tr("%1 item").arg(count) : tr("%1 items").arg(count);
-}
-
-int64_t JunkTreeModel::totalSize(const SystemJunkViewModel::CategoryGroup& group) {
-    int64_t total = 0;
-    for (const JunkItem& item : group.items)
-        total = satAdd(total, item.node->allocatedSize());
-    return total;
 }
 
 QString JunkTreeModel::categoryLabel(JunkCategory category) {

@@ -37,8 +37,6 @@ public:
 
     // "1 item", "2 items": every item counts, hidden ones too.
     static QString itemCountText(size_t count);
-    // The sum of the items' allocated sizes (saturating).
-    static int64_t totalSize(const SystemJunkViewModel::CategoryGroup& group);
     // The section's title.
     static QString categoryLabel(JunkCategory category);
 

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -310,7 +311,7 @@ private:
         painter.setPen(secondaryTextColor(option.palette));
         painter.drawText(columns.count, Qt::AlignRight | Qt::AlignVCenter, count);
         painter.drawText(columns.total, Qt::AlignRight | Qt::AlignVCenter,
-                         byteCountText(JunkTreeModel::totalSize(*group)));
+                         byteCountText(view_->viewModel_->liveTotal(*group)));
         painter.restore();
     }
 
@@ -354,18 +355,25 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
       settingsStore_(settingsStore), callbacks_(std::move(callbacks)) {
     pages_ = makeStatePages(this);
 
-    QPushButton* scan = nullptr;
-    if (callbacks_.onScanStartupDisk) {
-        scan = new QPushButton(symbolIcon(Symbol::sparkles, palette().color(QPalette::ButtonText)),
-                               tr("Scan Startup Disk for Junk"));
-        scan->setDefault(true);
-        connect(scan, &QPushButton::clicked, this, [this] { callbacks_.onScanStartupDisk(); });
+    if (callbacks_.onScanHomeSource) {
+        scanButton_ = new QPushButton(symbolIcon(Symbol::sparkles, palette().color(QPalette::ButtonText)),
+                                      tr("Scan Startup Disk for Junk"));
+        scanButton_->setDefault(true);
+        connect(scanButton_, &QPushButton::clicked, this, [this] { callbacks_.onScanHomeSource(); });
     }
-    placeholder_ = makeEmptyState(Symbol::sparkles, tr("System Junk is only available for the startup disk"),
-                                  pages_, scan, 10);
+    placeholder_ = makeEmptyState(Symbol::sparkles,
+                                  tr("System Junk looks in your home folder. Scan your home folder or the "
+                                     "disk that holds it."),
+                                  pages_, scanButton_, 10);
     pages_->addWidget(placeholder_);
     emptyState_ = makeEmptyState(Symbol::checkmarkCircle, tr("No system junk found"), pages_);
     pages_->addWidget(emptyState_);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    classifyingState_ = makeEmptyState(Symbol::sparkles, tr("Looking for system junk\u2026"), pages_, busy);
+    pages_->addWidget(classifyingState_);
 
     list_ = new QWidget(pages_);
     auto* listLayout = makeFlushColumn(list_);
@@ -470,8 +478,13 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
     connect(cleanupListStore_, &CleanupListStore::includedIDsChanged, this, repaintRows);
     connect(settingsStore_, &SettingsStore::allowDeletingHiddenFilesChanged, this, repaintRows);
     connect(viewModel_, &SystemJunkViewModel::groupsChanged, this, &SystemJunkView::refresh);
+    connect(viewModel_, &SystemJunkViewModel::isClassifyingChanged, this, &SystemJunkView::refresh);
     connect(viewModel_, &SystemJunkViewModel::highConfidenceTotalChanged, this,
             &SystemJunkView::refreshHeader);
+    connect(viewModel_, &SystemJunkViewModel::liveRowsChanged, this, [this] {
+        selectAll_->nodesChanged();
+        tree_->viewport()->update();
+    });
     for (SortHeaderButton* button : sortButtons_)
         button->setSort(treeModel_->sortOrder());
     tree_->expandAll();
@@ -480,11 +493,18 @@ SystemJunkView::SystemJunkView(SystemJunkViewModel* viewModel, CleanupListStore*
 
 SystemJunkView::~SystemJunkView() = default;
 
-void SystemJunkView::setIsThisMac(bool value) {
-    if (isThisMac_ == value)
+void SystemJunkView::setHoldsHomeFolder(bool value) {
+    if (holdsHomeFolder_ == value)
         return;
-    isThisMac_ = value;
+    holdsHomeFolder_ = value;
     refresh();
+}
+
+void SystemJunkView::setScanButtonTitle(const QString& title) {
+    if (!scanButton_)
+        return;
+    scanButton_->setText(title);
+    scanButton_->setVisible(!title.isEmpty());
 }
 
 bool SystemJunkView::isLive(const FileNode& node) const {
@@ -496,10 +516,13 @@ std::vector<FileNodePtr> SystemJunkView::liveNodesOf(const SystemJunkViewModel::
 }
 
 void SystemJunkView::refresh() {
-    if (!isThisMac_)
+    if (!holdsHomeFolder_)
         pages_->setCurrentWidget(placeholder_);
+    else if (!viewModel_->groups().empty())
+        pages_->setCurrentWidget(list_);
     else
-        pages_->setCurrentWidget(viewModel_->groups().empty() ? emptyState_ : list_);
+        // Without an answer about the installed applications nothing is known yet.
+        pages_->setCurrentWidget(viewModel_->isClassifying() ? classifyingState_ : emptyState_);
     // The information sheet belongs to the list.
     if (pages_->currentWidget() != list_ && infoSheet_) {
         infoSheet_->hide();

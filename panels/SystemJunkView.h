@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QModelIndex;
 class QStackedWidget;
 class QToolButton;
@@ -40,16 +41,18 @@ void paintConfidenceBadge(QPainter& painter, const QRect& frame, Qt::Alignment a
 // click on a row puts it on the cleanup list or takes it off, with Shift ranges within a
 // section and Ctrl toggles. Rows preview in the shared preview window.
 //
-// Only the startup disk's scan has a library to look in; for other sources the panel offers
-// to scan the startup disk instead. Rows whose node has left the tree since the scan (moved
-// to the Trash, say) stay listed, faded, but no longer act.
+// The junk lies in the home folder, so only a scan whose tree holds it has any to show; for
+// other scans the panel says so and offers to scan the source that holds the home folder. Rows whose node has
+// left the tree since the scan (moved to the Trash, say) stay listed, faded, but no longer act and no longer
+// count in the totals. Until the look-up of installed applications has answered, the panel says it is looking
+// rather than that nothing was found.
 class SystemJunkView : public QWidget {
     Q_OBJECT
 
 public:
     struct Callbacks {
-        // The placeholder's "Scan Startup Disk for Junk" button.
-        std::function<void()> onScanStartupDisk;
+        // The placeholder's button: scans the source that holds the home folder.
+        std::function<void()> onScanHomeSource;
         FileRowActions::NodeAction onDrillInto;
         FileRowActions rowActions;
     };
@@ -59,9 +62,12 @@ public:
                    SettingsStore* settingsStore, Callbacks callbacks, QWidget* parent = nullptr);
     ~SystemJunkView() override;
 
-    // False shows only the placeholder for sources other than the startup disk.
-    void setIsThisMac(bool value);
-    bool isThisMac() const { return isThisMac_; }
+    // False (a scan whose tree does not hold the home folder) shows only the placeholder.
+    void setHoldsHomeFolder(bool value);
+    bool holdsHomeFolder() const { return holdsHomeFolder_; }
+    // The placeholder's button title, after the source it scans ("Scan Home Disk for Junk");
+    // empty leaves the button out, as does a missing onScanHomeSource.
+    void setScanButtonTitle(const QString& title);
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -85,10 +91,12 @@ private:
     CleanupListStore* cleanupListStore_;
     SettingsStore* settingsStore_;
     Callbacks callbacks_;
-    bool isThisMac_ = false;
+    bool holdsHomeFolder_ = false;
+    QPushButton* scanButton_ = nullptr;
     QStackedWidget* pages_;
     QWidget* placeholder_;
     QWidget* emptyState_;
+    QWidget* classifyingState_;
     QWidget* list_;
     QLabel* summary_;
     QToolButton* legendButton_;

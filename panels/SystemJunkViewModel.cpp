@@ -4,7 +4,6 @@
 #include "model/CloudStatusDetector.h"
 #include "model/Saturating.h"
 #include "model/WorkerPool.h"
-#include "panels/UnicodeText.h"
 #include "platform/InstalledApplications.h"
 
 #include <QCoreApplication>
@@ -24,12 +23,13 @@ Timestamp systemNow() {
 
 } // namespace
 
-SystemJunkViewModel::OrphanLookup SystemJunkViewModel::systemOrphanLookup() {
-    return [](std::vector<std::string> candidates, std::function<void(NameSet)> done) {
-        // The folders are read on the GUI thread (the environment is not for other threads);
+SystemJunkViewModel::OrphanLookup
+SystemJunkViewModel::installedApplicationsLookup(std::function<ApplicationFolders()> whereInstalled) {
+    return [whereInstalled = std::move(whereInstalled)](std::vector<std::string> candidates,
+                                                        std::function<void(NameSet)> done) {
+        // The folders are found on the GUI thread (the environment is not for other threads);
         // the worker only lists them.
-        const std::optional<std::string> home = CloudStatusDetector::homeFolder();
-        ApplicationFolders folders = ApplicationFolders::forUser(home.value_or(std::string()));
+        ApplicationFolders folders = whereInstalled();
         WorkerPool::shared().submit([candidates = std::move(candidates), folders = std::move(folders),
                                      done = std::move(done)]() mutable {
             NameSet orphaned;
@@ -46,6 +46,13 @@ SystemJunkViewModel::OrphanLookup SystemJunkViewModel::systemOrphanLookup() {
                     Qt::QueuedConnection);
         });
     };
+}
+
+SystemJunkViewModel::OrphanLookup SystemJunkViewModel::systemOrphanLookup() {
+    return installedApplicationsLookup([] {
+        const std::optional<std::string> home = CloudStatusDetector::homeFolder();
+        return ApplicationFolders::forUser(home.value_or(std::string()));
+    });
 }
 
 SystemJunkViewModel::SystemJunkViewModel(QObject* parent) : SystemJunkViewModel(Environment{}, parent) {}
@@ -66,6 +73,30 @@ bool SystemJunkViewModel::isLive(const FileNode& node) const {
     return classifiedRoot_ && isInTree(node, *classifiedRoot_);
 }
 
+int64_t SystemJunkViewModel::liveTotal(const CategoryGroup& group) const {
+    int64_t total = 0;
+    for (const JunkItem& item : group.items)
+        if (isLive(*item.node))
+            total = satAdd(total, item.node->allocatedSize());
+    return total;
+}
+
+int64_t SystemJunkViewModel::liveHighConfidenceTotal() const {
+    int64_t total = 0;
+    for (const CategoryGroup& group : groups_)
+        for (const JunkItem& item : group.items)
+            if (item.confidence == JunkConfidence::high && isLive(*item.node))
+                total = satAdd(total, item.node->allocatedSize());
+    return total;
+}
+
+void SystemJunkViewModel::treeChanged() {
+    if (groups_.empty())
+        return;
+    setHighConfidenceTotal(liveHighConfidenceTotal());
+    Q_EMIT liveRowsChanged();
+}
+
 void SystemJunkViewModel::setGroups(std::vector<CategoryGroup> groups) {
     groups_ = std::move(groups);
     Q_EMIT groupsChanged();
@@ -78,17 +109,24 @@ void SystemJunkViewModel::setHighConfidenceTotal(int64_t total) {
     Q_EMIT highConfidenceTotalChanged();
 }
 
+void SystemJunkViewModel::setIsClassifying(bool value) {
+    if (isClassifying_ == value)
+        return;
+    isClassifying_ = value;
+    Q_EMIT isClassifyingChanged();
+}
+
 void SystemJunkViewModel::update(const FileNodePtr& root, CleanupListStore* cleanupListStore,
                                  int64_t diagnosticAgeDays, int64_t cacheStalenessAgeDays) {
     if (!root) {
         ++generation_;
-        isClassifying_ = false;
         classifiedRoot_.reset();
         lastClassifiedRootID_.reset();
         lastDiagnosticAgeDays_.reset();
         lastCacheStalenessAgeDays_.reset();
         setGroups({});
         setHighConfidenceTotal(0);
+        setIsClassifying(false);
         return;
     }
     if (lastClassifiedRootID_ == root->id() && lastDiagnosticAgeDays_ == diagnosticAgeDays &&
@@ -110,16 +148,12 @@ void SystemJunkViewModel::update(const FileNodePtr& root, CleanupListStore* clea
 
     const double diagnosticMaxAge = double(diagnosticAgeDays) * kSecondsPerDay;
     const double cacheMaxAge = double(cacheStalenessAgeDays) * kSecondsPerDay;
-    // The names are copied (and put in the form the classifier matches) here, on the GUI
-    // thread; the look-up never sees the tree.
+    // The names are copied here, on the GUI thread; the look-up never sees the tree.
     std::vector<std::string> candidates =
         JunkClassifier::bundleIdentifierFolderNames(root, environment_.library());
-    for (std::string& name : candidates)
-        if (!isAscii(name))
-            name = nfcText(name);
 
     const uint64_t generation = ++generation_;
-    isClassifying_ = true;
+    setIsClassifying(true);
     QPointer<SystemJunkViewModel> self(this);
     QPointer<CleanupListStore> store(cleanupListStore);
     environment_.orphanLookup(std::move(candidates), [self, generation, root, diagnosticMaxAge, cacheMaxAge,
@@ -135,6 +169,7 @@ void SystemJunkViewModel::finishClassification(uint64_t generation, const FileNo
                                                const QPointer<CleanupListStore>& store, NameSet orphaned) {
     if (generation != generation_)
         return;
+    // Cleared before the groups are announced, so a view redrawn for them no longer waits.
     isClassifying_ = false;
 
     JunkClassifier classifier{environment_.library(), environment_.now(), diagnosticMaxAge, cacheMaxAge,
@@ -142,15 +177,11 @@ void SystemJunkViewModel::finishClassification(uint64_t generation, const FileNo
     const std::vector<JunkItem> items = classifier.classify(root);
 
     std::array<std::vector<JunkItem>, kAllJunkCategories.size()> byCategory;
-    int64_t total = 0;
     std::vector<FileNodePtr> preselected;
     for (const JunkItem& item : items) {
         byCategory[size_t(item.category)].push_back(item);
-        if (item.confidence != JunkConfidence::high)
-            continue;
-        total = satAdd(total, item.node->allocatedSize());
         // Hidden findings are listed and counted but never put on the list unasked.
-        if (!item.node->isHidden())
+        if (item.confidence == JunkConfidence::high && !item.node->isHidden())
             preselected.push_back(item.node);
     }
     std::vector<CategoryGroup> groups;
@@ -159,7 +190,8 @@ void SystemJunkViewModel::finishClassification(uint64_t generation, const FileNo
             groups.push_back({category, std::move(byCategory[size_t(category)])});
 
     setGroups(std::move(groups));
-    setHighConfidenceTotal(total);
+    setHighConfidenceTotal(liveHighConfidenceTotal());
+    Q_EMIT isClassifyingChanged();
     if (store && !preselected.empty())
         store->add(std::span<const FileNodePtr>(preselected));
 }

@@ -2,6 +2,7 @@
 
 #include "model/FileNode.h"
 #include "panels/JunkClassifier.h"
+#include "platform/InstalledApplications.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,8 @@ class CleanupListStore;
 // that are not hidden are then put on the cleanup list.
 //
 // The groups are not refreshed after cleanup operations, so they may hold nodes that have
-// left the tree since; isLive() tells the rows that still stand in it.
+// left the tree since; isLive() tells the rows that still stand in it, and the totals count
+// only those.
 class SystemJunkViewModel : public QObject {
     Q_OBJECT
 
@@ -60,7 +62,8 @@ public:
 
     // The non-empty categories of the last finished classification, in category order.
     const std::vector<CategoryGroup>& groups() const { return groups_; }
-    // The sum of the allocated sizes of the last classification's high items (saturating).
+    // The sum of the allocated sizes of the last classification's high items that are still
+    // in the tree (saturating).
     int64_t highConfidenceTotal() const { return highConfidenceTotal_; }
     // The root the groups were found in (none while there are no groups of any root).
     const FileNodePtr& classifiedRoot() const { return classifiedRoot_; }
@@ -68,10 +71,21 @@ public:
     // go on the cleanup list or offer file operations and a preview. A node that was moved to
     // the Trash, or belongs to a tree that was replaced, is not.
     bool isLive(const FileNode& node) const;
-    // Whether a classification has been started and has not finished.
+    // Whether a classification has been started and has not finished: until then the groups
+    // say nothing about the current tree. Announced by isClassifyingChanged().
     bool isClassifying() const { return isClassifying_; }
+    // The sum of the allocated sizes of the group's items that are still in the tree
+    // (saturating): what removing the section would free now.
+    int64_t liveTotal(const CategoryGroup& group) const;
+    // The tree the groups were found in has changed (a cleanup operation took nodes out or
+    // made them smaller): the high-confidence total is summed again, and the rows are
+    // announced, so the panel shows what is left, not what was found.
+    void treeChanged();
 
-    // The system's look-up: installed desktop-file ids and Flatpak ids, read on the worker pool.
+    // The look-up over the installed desktop-file ids and Flatpak ids of the folders
+    // `folders` names (asked on the GUI thread), read on the worker pool.
+    static OrphanLookup installedApplicationsLookup(std::function<ApplicationFolders()> folders);
+    // installedApplicationsLookup over the user's own folders.
     static OrphanLookup systemOrphanLookup();
 
 Q_SIGNALS:
@@ -79,10 +93,16 @@ Q_SIGNALS:
     void groupsChanged();
     // Announced only when the total changed.
     void highConfidenceTotalChanged();
+    // Rows may have left the tree: their look and the section totals may have changed.
+    void liveRowsChanged();
+    // Announced only when the flag changed, after the groups of a finished run are set.
+    void isClassifyingChanged();
 
 private:
     void setGroups(std::vector<CategoryGroup> groups);
     void setHighConfidenceTotal(int64_t total);
+    void setIsClassifying(bool value);
+    int64_t liveHighConfidenceTotal() const;
     void finishClassification(uint64_t generation, const FileNodePtr& root, double diagnosticMaxAge,
                               double cacheMaxAge, const QPointer<CleanupListStore>& store, NameSet orphaned);
 

@@ -1,6 +1,5 @@
 #include "panels/UnicodeText.h"
 
-#include <QChar>
 #include <QString>
 
 namespace qv {
@@ -74,18 +73,6 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (isAscii(a) && isAscii(b))
         return false;
     return nfcText(a) == nfcText(b);
-}
-
-std::optional<char32_t> firstCodePoint(std::string_view text) {
-    char32_t value;
-    if (decodeOne(text, value) == 0)
-        return std::nullopt;
-    return value;
-}
-
-bool startsWithLetter(std::string_view text) {
-    const std::optional<char32_t> first = firstCodePoint(text);
-    return first && QChar::isLetter(*first);
 }
 
 } // namespace qv

@@ -20,10 +20,5 @@ bool isValidUtf8(std::string_view text);
 std::string nfcText(std::string_view text);
 // Whether the NFC forms are equal.
 bool canonicallyEqual(std::string_view a, std::string_view b);
-// The first code point, when the text begins with a well-formed UTF-8 sequence.
-std::optional<char32_t> firstCodePoint(std::string_view text);
-// Whether the first code point is a letter (any Unicode letter category, inside the Basic
-// Multilingual Plane or not).
-bool startsWithLetter(std::string_view text);
 
 } // namespace qv

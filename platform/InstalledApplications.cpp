@@ -85,8 +85,10 @@ void addDesktopFileIDs(const std::string& root, std::unordered_set<std::string>&
         Pending folder = std::move(pending.back());
         pending.pop_back();
         // The applications folder itself may be a link; below it, links to folders are skipped.
-        const int fd = ::open(folder.path.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.depth > 0 ? O_NOFOLLOW : 0));
+        // O_DIRECTORY refuses a FIFO in the folder's place before it could wait for a writer;
+        // O_NONBLOCK says so once more.
+        const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC |
+                                                       (folder.depth > 0 ? O_NOFOLLOW : 0));
         if (fd < 0)
             continue;
         listFolder(fd, [&](std::string_view name, EntryKind kind) {
@@ -103,12 +105,13 @@ void addDesktopFileIDs(const std::string& root, std::unordered_set<std::string>&
     }
 }
 
+// An installed Flatpak is a folder named by its id; anything else there installs nothing.
 void addFlatpakIDs(const std::string& folder, std::unordered_set<std::string>& ids) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    listFolder(fd, [&](std::string_view name, EntryKind) {
-        if (!name.empty() && name[0] != '.')
+    listFolder(fd, [&](std::string_view name, EntryKind kind) {
+        if (kind == EntryKind::folder && !name.empty() && name[0] != '.')
             ids.emplace(name);
     });
 }
@@ -137,9 +140,19 @@ ApplicationFolders ApplicationFolders::fromEnvironment(std::string_view home, co
         dirs.remove_prefix(colon + 1);
     }
 
+    // Flatpak exports its applications' entries here and adds these folders to the data
+    // directories of a login session; a program started some other way may not have them.
+    const auto flatpakExports = [](std::string_view flatpak) {
+        return joinFolder(joinFolder(joinFolder(flatpak, "exports"), "share"), "applications");
+    };
+    constexpr std::string_view kSystemFlatpak = "/var/lib/flatpak";
+    if (!dataHome.empty())
+        folders.desktopFileFolders.push_back(flatpakExports(joinFolder(dataHome, "flatpak")));
+    folders.desktopFileFolders.push_back(flatpakExports(kSystemFlatpak));
+
     if (!dataHome.empty())
         folders.flatpakAppFolders.push_back(joinFolder(joinFolder(dataHome, "flatpak"), "app"));
-    folders.flatpakAppFolders.push_back("/var/lib/flatpak/app");
+    folders.flatpakAppFolders.push_back(joinFolder(kSystemFlatpak, "app"));
     return folders;
 }
 

@@ -18,8 +18,9 @@ struct ApplicationFolders {
     // The user's data folder (`xdgDataHome` when it is an absolute path, else
     // home/.local/share) and then every absolute entry of `xdgDataDirs` (a colon-separated
     // list; "/usr/local/share:/usr/share" when it is unset or empty), each with
-    // "applications" appended; the user's and the system's Flatpak "app" folders. Relative
-    // entries are ignored, as the base-directory rules say.
+    // "applications" appended, then the user's and the system's Flatpak exports; the user's
+    // and the system's Flatpak "app" folders. Relative entries are ignored, as the
+    // base-directory rules say.
     static ApplicationFolders fromEnvironment(std::string_view home, const char* xdgDataHome,
                                               const char* xdgDataDirs);
     // fromEnvironment with $XDG_DATA_HOME and $XDG_DATA_DIRS.
@@ -29,8 +30,10 @@ struct ApplicationFolders {
 // The ids of the installed applications: every desktop-file id (the file's path below its
 // "applications" folder with "/" turned into "-" and ".desktop" dropped, so
 // applications/kde/org.kde.Foo.desktop is "kde-org.kde.Foo") and every Flatpak application
-// id. Reads the folders only; unreadable or missing ones add nothing. Folders reached through
-// symbolic links are not entered (no loops); a linked desktop file counts. Safe on any thread.
+// id (a folder in a Flatpak "app" folder). Reads the folders only, never a file; unreadable or
+// missing ones add nothing, and a FIFO or other special file in a folder's or an entry's place
+// neither blocks nor counts. Folders reached through symbolic links are not entered (no
+// loops); a linked desktop file counts. Safe on any thread.
 std::unordered_set<std::string> installedApplicationIDs(const ApplicationFolders& folders);
 
 // The candidates, each once, that no installed application claims (ids compare as bytes).

@@ -47,10 +47,10 @@ private:
 
 } // namespace
 
-DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<void()> onScanStartupJunk,
-                                   QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel), onScanStartupJunk_(std::move(onScanStartupJunk)),
-      homePath_(FavoritesStore::homeFolderPath()), scroll_(new QScrollArea(this)),
+DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<void()> onScanHomeForJunk,
+                                   std::string homePath, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), onScanHomeForJunk_(std::move(onScanHomeForJunk)),
+      homePath_(std::move(homePath)), scroll_(new QScrollArea(this)),
       volumeGrid_(new AdaptiveGridWidget(kVolumeGrid)), favoritesSection_(new QWidget),
       favoriteGrid_(new AdaptiveGridWidget(kFavoriteGrid)) {
     auto* outer = new QVBoxLayout(this);
@@ -91,11 +91,11 @@ DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<vo
     volumeGrid_->setObjectName(QStringLiteral("volumeGrid"));
     layout->addWidget(volumeGrid_);
 
-    if (onScanStartupJunk_) {
+    if (onScanHomeForJunk_) {
         junkButton_ = new SymbolButton(Symbol::sparklesSlim, tr("Scan Startup Disk for Junk"), column);
         junkButton_->setObjectName(QStringLiteral("scanStartupJunkButton"));
         junkButton_->setMinimumHeight(junkButton_->sizeHint().height() + 6);
-        connect(junkButton_, &QPushButton::clicked, this, [this] { onScanStartupJunk_(); });
+        connect(junkButton_, &QPushButton::clicked, this, [this] { onScanHomeForJunk_(); });
         layout->addWidget(junkButton_, 0, Qt::AlignLeft);
     }
 
@@ -116,8 +116,14 @@ DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<vo
         syncVolumes();
         updateJunkButton();
     });
-    connect(viewModel_, &SidebarViewModel::volumesChanged, this, &DriveGalleryView::syncVolumes);
-    connect(viewModel_, &SidebarViewModel::favoritesChanged, this, &DriveGalleryView::syncFavorites);
+    connect(viewModel_, &SidebarViewModel::volumesChanged, this, [this] {
+        syncVolumes();
+        updateJunkButton();
+    });
+    connect(viewModel_, &SidebarViewModel::favoritesChanged, this, [this] {
+        syncFavorites();
+        updateJunkButton();
+    });
     syncVolumes();
     syncFavorites();
     updateJunkButton();
@@ -170,10 +176,17 @@ void DriveGalleryView::syncFavorites() {
     favoritesSection_->setVisible(!favorites.isEmpty());
 }
 
+// The button names the source it scans, which mounts and favourites can change.
 void DriveGalleryView::updateJunkButton() {
-    if (junkButton_)
-        junkButton_->setToolTip(tr("Scan %1 and jump straight to the System Junk results")
-                                    .arg(viewModel_->thisMac().displayName));
+    if (!junkButton_)
+        return;
+    const std::optional<ScanSource> home = viewModel_->homeSource(homePath_);
+    junkButton_->setVisible(home.has_value());
+    if (!home)
+        return;
+    junkButton_->setText(viewModel_->junkScanTitle(*home));
+    junkButton_->setToolTip(
+        tr("Scan %1 and jump straight to the System Junk results").arg(home->displayName));
 }
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/FavoritesStore.h"
+
 #include <QUuid>
 #include <QWidget>
 
@@ -19,9 +21,11 @@ class SidebarViewModel;
 struct ScanSource;
 
 // The start screen of the detail area, shown while no source is selected: a card with a
-// usage ring for the startup disk and every other mounted volume, the "Scan Startup Disk
-// for Junk" button, and chips for the favourite folders (the home folder first). A click
-// on a card or chip selects its source; the gallery writes nothing else.
+// usage ring for the startup disk and every other mounted volume, the button that scans
+// the source holding the home folder for junk ("Scan Startup Disk for Junk" where that is
+// the startup disk, "Scan Home Disk for Junk" where home has a volume of its own), and
+// chips for the favourite folders (the home folder first). A click on a card or chip
+// selects its source; the gallery writes nothing else.
 //
 // Cards and chips follow mounts, capacity answers, favourite changes and scan results in
 // place: a tile that stays keeps its widget, its hover state and its place.
@@ -29,9 +33,10 @@ class DriveGalleryView : public QWidget {
     Q_OBJECT
 
 public:
-    // The "Scan Startup Disk for Junk" button is shown only when `onScanStartupJunk` is given.
-    DriveGalleryView(SidebarViewModel* viewModel, std::function<void()> onScanStartupJunk,
-                     QWidget* parent = nullptr);
+    // The junk button is shown only when `onScanHomeForJunk` is given and some source holds
+    // `homePath`, the home folder.
+    DriveGalleryView(SidebarViewModel* viewModel, std::function<void()> onScanHomeForJunk,
+                     std::string homePath = FavoritesStore::homeFolderPath(), QWidget* parent = nullptr);
     ~DriveGalleryView() override;
 
 private:
@@ -47,7 +52,7 @@ private:
     std::function<void()> selectAction(const QUuid& id) const;
 
     SidebarViewModel* viewModel_;
-    std::function<void()> onScanStartupJunk_;
+    std::function<void()> onScanHomeForJunk_;
     std::string homePath_;
 
     QScrollArea* scroll_;

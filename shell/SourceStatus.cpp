@@ -28,14 +28,35 @@ std::optional<QString> sizeCaption(const ScanSource& source) {
 }
 
 SourceStatusLine sourceStatusLine(const ScanSource& source) {
-    if (source.lastScanWasRestricted)
+    if (source.lastScanWasRestricted) {
+        const auto line = [](const char* text, const char* toolTip) {
+            return SourceStatusLine{.kind = SourceStatusLine::Kind::restricted,
+                                    .text = QCoreApplication::translate("SidebarView", text),
+                                    .toolTip = QCoreApplication::translate("SidebarView", toolTip)};
+        };
+        switch (source.lastScanRootFault) {
+        case ScanRootFault::notFound:
+            return line(
+                QT_TRANSLATE_NOOP("SidebarView", "Folder not found"),
+                QT_TRANSLATE_NOOP("SidebarView",
+                                  "There was no folder here on the last scan: it may have been moved, "
+                                  "renamed or deleted, or its disk may not be mounted."));
+        case ScanRootFault::notAFolder:
+            return line(QT_TRANSLATE_NOOP("SidebarView", "Not a folder"),
+                        QT_TRANSLATE_NOOP("SidebarView",
+                                          "This is not a folder (a file, say), so there is nothing in it to "
+                                          "scan."));
+        case ScanRootFault::noAccess:
+            break;
+        }
         // On Linux nothing grants a program wider access: the folder's permissions decide.
-        return {.kind = SourceStatusLine::Kind::restricted,
-                .text = QCoreApplication::translate("SidebarView", "No access — check permissions"),
-                .toolTip = QCoreApplication::translate(
-                    "SidebarView", "The system denied Quorvane access to this folder on the last scan. Give "
-                                   "your user permission to read it (and to open the folders above it), then "
-                                   "rescan.")};
+        return line(
+            QT_TRANSLATE_NOOP("SidebarView", "No access — check permissions"),
+            QT_TRANSLATE_NOOP("SidebarView",
+                              "The system denied Quorvane access to this folder on the last scan. Give "
+                              "your user permission to read it (and to open the folders above it), then "
+                              "rescan."));
+    }
     if (std::optional<QString> caption = sizeCaption(source))
         return {.kind = SourceStatusLine::Kind::caption, .text = *caption};
     return {};

@@ -18,8 +18,8 @@ std::optional<QString> freeOfTotalText(const ScanSource& source);
 // never shows free space, whatever capacities it carries.
 std::optional<QString> sizeCaption(const ScanSource& source);
 
-// The one line under a source's name: the warning that the last scan was denied access to
-// the source's own folder wins over any caption.
+// The one line under a source's name: the warning that the last scan could not read the
+// source's own folder (no access, no folder there, or not a folder) wins over any caption.
 struct SourceStatusLine {
     enum class Kind { none, restricted, caption };
     Kind kind = Kind::none;

@@ -161,7 +161,7 @@ TEST_F(ContentViewModelTest, PanelCommandsAndTheStartupDiskButtons) {
     EXPECT_EQ(model->activePanel(), Panel::categories);
     model->showDriveGallery();
     EXPECT_FALSE(model->sidebar().selectedSourceID());
-    model->scanStartupDisk();
+    model->scanHomeSourceForJunk();
     EXPECT_EQ(model->activePanel(), Panel::systemJunk);
     EXPECT_TRUE(model->isThisMacSelected());
     model->cancelScan();

@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -562,6 +563,36 @@ TEST_F(ContentViewTest, TheGallerysDriveCardsComeBeforeItsFavouriteChips) {
     }
     EXPECT_EQ(cards, 2) << "This Computer and the stick";
     EXPECT_TRUE(chipSeen);
+}
+
+// A favourites file that could not be read is kept aside by the sidebar model; the window
+// says where it went, once.
+TEST_F(ContentViewTest, TheWindowSaysOnceWhereAnUnreadableFavoritesFileWent) {
+    const QString folder = temp.filePath(QStringLiteral("damaged"));
+    QDir().mkpath(folder);
+    QFile damaged(folder + QStringLiteral("/favorites.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(R"([{"displayName": "a", "id": "0f8fad5b-d9cb-469f-a165-70867728950e", "path": "/a"},])");
+    damaged.close();
+    sidebar = test::makeIsolatedSidebar(folder);
+    ASSERT_TRUE(sidebar->favoritesFileProblem() && sidebar->favoritesFileProblem()->keptAs);
+    const QString keptAs = *sidebar->favoritesFileProblem()->keptAs;
+
+    openWindow();
+    QMessageBox* notice = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        notice = window->findChild<QMessageBox*>(QStringLiteral("favoritesNotice"));
+        return notice && notice->isVisible();
+    }));
+    EXPECT_TRUE(notice->text().contains(keptAs)) << notice->text().toStdString();
+    notice->accept();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sidebar->favoritesFileProblem()) << "told once";
+    window->hide();
+    window->show();
+    QCoreApplication::processEvents();
+    for (QMessageBox* box : window->findChildren<QMessageBox*>(QStringLiteral("favoritesNotice")))
+        EXPECT_FALSE(box->isVisible());
 }
 
 TEST(ScanProgressView, NamesTheSourceAndAVolumesFreeSpaceOnly) {

@@ -17,6 +17,7 @@
 #include "model/SidebarViewModel.h"
 #include "model/UpdaterViewModel.h"
 #include "support/EventLoopWait.h"
+#include "support/FifoWatchdog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +205,28 @@ TEST(QuorvaneApp, F1OpensHelpAndEscapeOrCtrlWClosesHelpAndSettings) {
     }
 }
 
+// A FIFO in place of the user's settings holds nothing up: the application starts with the
+// defaults, shows its window, and opens help without reading it.
+TEST(QuorvaneApp, AFIFOInPlaceOfTheSettingsFileDoesNotHoldTheStartUp) {
+    TemporaryHome home;
+    QDir().mkpath(home.home() + QStringLiteral("/.config/Quorvane"));
+    const std::string fifo = QFile::encodeName(SettingsStore::userSettingsPath()).toStdString();
+    ASSERT_TRUE(test::makeFifo(fifo));
+    QuorvaneApp::Environment environment = environmentIn(home, std::make_unique<test::FakeFileOperations>());
+    environment.settingsPath.clear(); // the user's own settings
+    std::unique_ptr<QuorvaneApp> app;
+    EXPECT_TRUE(test::finishesWithoutBlocking({fifo}, [&] {
+        app = std::make_unique<QuorvaneApp>(std::move(environment));
+        app->show();
+        app->help().showHelp();
+        app->help().window()->close();
+    }));
+    EXPECT_EQ(app->settingsStore().biggestFilesLimit(), 200);
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    struct stat st;
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 TEST(HelpWindow, IsMadeOnceFromThePageWhereverItLiesAndBeepsWithoutOne) {
     QTemporaryDir temp;
     QDir().mkpath(temp.filePath(QStringLiteral("Help")));
@@ -237,6 +260,23 @@ TEST(HelpWindow, IsMadeOnceFromThePageWhereverItLiesAndBeepsWithoutOne) {
     shipped.showHelp();
     ASSERT_TRUE(shipped.window());
     EXPECT_TRUE(shipped.browser()->toPlainText().contains(QStringLiteral("cleanup list")));
+}
+
+// A FIFO where the help page should be is passed over for the next place, and never opened.
+TEST(HelpWindow, AFIFOInPlaceOfThePageIsPassedOverAndDoesNotBlock) {
+    QTemporaryDir temp;
+    const QString fifo = temp.filePath(QStringLiteral("Quorvane-Help.html"));
+    ASSERT_TRUE(test::makeFifo(QFile::encodeName(fifo).toStdString()));
+    QFile page(temp.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>the page</body></html>");
+    page.close();
+    HelpWindowController help({fifo, page.fileName()}, {});
+    EXPECT_TRUE(
+        test::finishesWithoutBlocking({QFile::encodeName(fifo).toStdString()}, [&] { help.showHelp(); }));
+    ASSERT_TRUE(help.window());
+    EXPECT_TRUE(help.browser()->toPlainText().contains(QStringLiteral("the page")));
+    help.window()->close();
 }
 
 TEST(QuorvaneAppEndToEnd, AFavouriteIsScannedAnItemGoesToTheTrashThroughTheSheetAndEverythingFollows) {

@@ -1,6 +1,7 @@
 // The quotes file: which lines are quotes, how they split, and the deck that shows them.
 
 #include "app/Quote.h"
+#include "support/FifoWatchdog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,6 +69,16 @@ TEST(QuoteFile, AMissingOrNonUtf8FileGivesNoQuotes) {
     latin1.write("\"Caf\xe9.\" \xe2\x80\x94 Someone\n");
     latin1.close();
     EXPECT_TRUE(Quote::load(latin1.fileName()).empty());
+}
+
+TEST(QuoteFile, AFIFOInPlaceOfTheFileGivesNoQuotesAndDoesNotBlock) {
+    QTemporaryDir temp;
+    const std::string fifo = QFile::encodeName(temp.filePath(QStringLiteral("quotes.md"))).toStdString();
+    ASSERT_TRUE(test::makeFifo(fifo));
+    std::vector<Quote> quotes{Quote{}};
+    EXPECT_TRUE(
+        test::finishesWithoutBlocking({fifo}, [&] { quotes = Quote::load(QString::fromStdString(fifo)); }));
+    EXPECT_TRUE(quotes.empty());
 }
 
 TEST(QuoteFile, TheShippedFileIsAllQuotesBesidesItsHeading) {

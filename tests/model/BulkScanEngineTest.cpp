@@ -283,7 +283,8 @@ TEST_F(BulkScanFixture, TheSystemRootSkipsTheFoldersThatMirrorOtherVolumes) {
 
     // A root named in a roundabout way is the same root: its folders are still skipped.
     const std::string roundabout = root + "/.";
-    BulkScanEngine dotted(noDevice, [&](const std::string& p) { return p == roundabout; }, 4);
+    BulkScanEngine dotted(
+        noDevice, [&](const std::string& p) { return p == roundabout; }, 4);
     const ScanResult viaDot = scanCapturingStdout(dotted, roundabout).result;
     EXPECT_EQ(childNamed(*viaDot.root, "Volumes")->childCount(), 0u);
     EXPECT_EQ(childNamed(*childNamed(*viaDot.root, "System"), "Volumes")->childCount(), 0u);

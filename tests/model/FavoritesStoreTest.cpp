@@ -1,4 +1,5 @@
 #include "model/FavoritesStore.h"
+#include "support/FifoWatchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,6 +229,39 @@ TEST_F(FavoritesStoreTest, SomethingOtherThanAFileInItsPlaceIsNotReadAndDoesNotB
 
     ASSERT_TRUE(QDir().mkpath(store.fileURL()));
     EXPECT_TRUE(store.load().isEmpty());
+}
+
+// Writing never waits on a FIFO, nor replaces one unread: its owner moves it aside first.
+TEST_F(FavoritesStoreTest, ASaveOverSomethingOtherThanAFileWritesNothingAndDoesNotBlock) {
+    FavoritesStore store(folder);
+    const std::string path = QFile::encodeName(store.fileURL()).toStdString();
+    ASSERT_TRUE(test::makeFifo(path));
+    const QList<ScanSource> one = {
+        favorite("7c9e6679-7425-40de-944b-e07fc1f90ae7", "/b", QStringLiteral("b"))};
+    EXPECT_TRUE(test::finishesWithoutBlocking({path}, [&] { store.save(one); }));
+    struct stat st;
+    EXPECT_TRUE(::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "left in its place";
+}
+
+// The writer keeps to the reader's limit: what it writes is read back, and a list too large
+// to read back leaves the file as it was.
+TEST_F(FavoritesStoreTest, WhatTheStoreWritesItReadsBack) {
+    FavoritesStore store(folder);
+    QList<ScanSource> many;
+    for (int i = 0; i < 8000; ++i)
+        many.push_back({.id = QUuid::createUuid(),
+                        .url = "/srv/projects/customer-" + std::to_string(i) + "/deliverables/final",
+                        .displayName = QStringLiteral("Final deliverables of customer %1").arg(i)});
+    store.save(many);
+    ASSERT_GT(QFileInfo(store.fileURL()).size(), 1 << 20) << "more than the reader once took";
+    EXPECT_EQ(store.load().size(), 8000);
+
+    const QByteArray before = fileContents(store);
+    const QList<ScanSource> huge = {
+        favorite("7c9e6679-7425-40de-944b-e07fc1f90ae7", "/b", QString(FavoritesStore::kMaxFileSize, u'x'))};
+    store.save(huge);
+    EXPECT_EQ(fileContents(store), before);
+    EXPECT_EQ(store.read().state, FavoritesStore::ReadResult::State::read);
 }
 
 TEST_F(FavoritesStoreTest, DefaultsAreHomeAndTheUserFoldersThatExistEachOnce) {

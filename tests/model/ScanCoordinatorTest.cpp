@@ -8,6 +8,7 @@
 #include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -662,6 +665,37 @@ TEST_F(ScanCoordinatorTest, ACachedTreeChangedByAFileOperationKeepsItsFiguresAnd
     sidebar->clearLastScan(id);
     coordinator->cachedTreeChanged(*tree.root);
     EXPECT_FALSE(sidebar->source(id)->lastScanAllocatedSize);
+}
+
+// A favourite whose folder has gone, or that is a file or a FIFO, is not a matter of
+// permissions: the scan's record says which it is.
+TEST_F(ScanCoordinatorTest, TheRecordOfAScanThatCouldNotReadItsRootSaysWhy) {
+    coordinator = std::make_unique<ScanCoordinator>(*sidebar, map, cleanup);
+    const std::string base = QFile::encodeName(dir.path()).toStdString();
+    QDir().mkpath(dir.filePath("folder"));
+    QFile file(dir.filePath("file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("text");
+    file.close();
+    ASSERT_EQ(::mkfifo((base + "/fifo").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        bool restricted;
+        ScanRootFault fault;
+    } cases[] = {
+        {"/folder", false, ScanRootFault::noAccess},        {"/gone", true, ScanRootFault::notFound},
+        {"/file.txt/below", true, ScanRootFault::notFound}, {"/file.txt", true, ScanRootFault::notAFolder},
+        {"/fifo", true, ScanRootFault::notAFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QUuid id = addFavorite(base + c.path);
+        select(id);
+        ASSERT_TRUE(waitFor([&] { return sidebar->source(id)->lastScanDate.has_value(); }));
+        const ScanSource source = *sidebar->source(id);
+        EXPECT_EQ(source.lastScanWasRestricted, c.restricted);
+        EXPECT_EQ(source.lastScanRootFault, c.fault);
+    }
 }
 
 } // namespace

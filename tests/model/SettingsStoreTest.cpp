@@ -1,5 +1,7 @@
 #include "model/SettingsStore.h"
+#include "support/FifoWatchdog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaProperty>
 #include <QSettings>
@@ -12,6 +14,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -68,9 +73,12 @@ TEST_F(SettingsStoreTest, EmptySettingsGiveTheDefaultsAndCreationWritesNothing) 
     }
     EXPECT_FALSE(QFile::exists(path));
 
+    // The user's store keeps the file QSettings keeps for organisation and application
+    // "Quorvane".
     SettingsStore application;
-    EXPECT_EQ(application.settings()->organizationName(), "Quorvane");
-    EXPECT_EQ(application.settings()->applicationName(), "Quorvane");
+    EXPECT_EQ(application.settings()->fileName(),
+              QSettings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane")).fileName());
+    EXPECT_EQ(SettingsStore::userSettingsPath(), application.settings()->fileName());
 }
 
 // What a hand-edited or foreign settings file holds, as text read back from disk.
@@ -269,6 +277,76 @@ TEST_F(SettingsStoreTest, AppearanceModesMatchTheirRawValuesExactly) {
     }
     for (const char* other : {"Dark", " dark", "", "night"})
         EXPECT_EQ(SettingsStore::appearanceModeFromRawValue(other), std::nullopt) << other;
+}
+
+// QSettings opens its file to read it before anything else; a FIFO there would hold the
+// program up before any window shows. Something other than a regular file in the settings'
+// place gives the defaults for this run, written nowhere, and a line on standard error.
+TEST_F(SettingsStoreTest, SomethingOtherThanAFileInPlaceOfTheSettingsGivesTheDefaultsAndWritesNothing) {
+    const QByteArray configHome = QFile::encodeName(dir.filePath(QStringLiteral("config")));
+    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome);
+    struct Restore {
+        QByteArray value;
+        bool wasSet;
+        ~Restore() {
+            if (wasSet)
+                qputenv("XDG_CONFIG_HOME", value);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        }
+    } restore{oldConfigHome, hadConfigHome};
+    const QString userFile = QString::fromLocal8Bit(configHome) + QStringLiteral("/Quorvane/Quorvane.conf");
+    QDir().mkpath(QString::fromLocal8Bit(configHome) + QStringLiteral("/Quorvane"));
+
+    const struct {
+        const char* what;
+        QString path; // empty: the user's settings
+        bool isFifo;
+    } cases[] = {
+        {"a FIFO given as the file", dir.filePath(QStringLiteral("settings.fifo")), true},
+        {"a FIFO in place of the user's file", QString(), true},
+        {"a folder given as the file", dir.filePath(QStringLiteral("settings.folder")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.path.isEmpty() ? userFile : c.path;
+        const std::string encoded = QFile::encodeName(path).toStdString();
+        if (c.isFifo)
+            ASSERT_TRUE(test::makeFifo(encoded));
+        else
+            ASSERT_TRUE(QDir().mkpath(path));
+
+        testing::internal::CaptureStderr();
+        std::unique_ptr<SettingsStore> store;
+        EXPECT_TRUE(test::finishesWithoutBlocking({encoded}, [&] {
+            store =
+                c.path.isEmpty() ? std::make_unique<SettingsStore>() : std::make_unique<SettingsStore>(path);
+        }));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(encoded), std::string::npos) << said;
+        EXPECT_EQ(store->settings(), nullptr);
+        EXPECT_EQ(store->biggestFilesLimit(), 200);
+        EXPECT_EQ(store->cacheStalenessAgeDays(), 14);
+        store->setBiggestFilesLimit(500);
+        EXPECT_EQ(store->biggestFilesLimit(), 500) << "kept for this run";
+        store.reset();
+        struct stat st;
+        ASSERT_EQ(::lstat(encoded.c_str(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), c.isFifo) << "left as it was";
+        if (c.isFifo)
+            ::unlink(encoded.c_str());
+    }
+
+    // Where nothing stands in its way the user's settings go where they always went.
+    {
+        SettingsStore store;
+        ASSERT_NE(store.settings(), nullptr);
+        store.setBiggestFilesLimit(300);
+        store.settings()->sync();
+    }
+    EXPECT_TRUE(contents(userFile).contains("biggestFilesLimit=300")) << contents(userFile).toStdString();
 }
 
 } // namespace

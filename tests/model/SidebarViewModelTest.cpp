@@ -1,10 +1,12 @@
 #include "model/SidebarViewModel.h"
 #include "model/VolumeWatcher.h"
+#include "support/WithoutFileCapabilities.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,6 +19,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -84,6 +89,7 @@ protected:
         environment.readCapacity = [capacity = capacity](const std::string& path) {
             return capacity->read(path);
         };
+        environment.listMountPoints = [this] { return mountPoints; };
         return std::make_unique<SidebarViewModel>(std::move(environment));
     }
 
@@ -118,6 +124,7 @@ protected:
     QTemporaryDir dir;
     QString favoritesFolder;
     std::vector<MountedVolume> mounted;
+    std::vector<std::string> mountPoints;
     std::shared_ptr<CapacityFixture> capacity = std::make_shared<CapacityFixture>();
 };
 
@@ -475,6 +482,193 @@ TEST_F(SidebarViewModelTest, AnObserverThatSelectsDuringTheResetIsOverruled) {
     QObject::connect(m, &SidebarViewModel::favoritesChanged, m, [m, id] { m->setSelectedSourceID(id); });
     model->resetFavoritesAndScans();
     EXPECT_EQ(model->selectedSourceID(), std::nullopt);
+}
+
+// System Junk looks in the home folder, so it needs a scan whose tree holds it: which
+// source's does follows from where the home folder's volume is mounted.
+TEST_F(SidebarViewModelTest, TheHomeFolderIsHeldByTheSourcesAtOrAboveItWithNoMountBetween) {
+    const std::string home = "/home/tester";
+    struct Layout {
+        const char* name;
+        std::vector<MountedVolume> volumes;
+        std::vector<std::string> mountPoints; // besides the volumes' own
+        std::vector<std::string> favorites;
+        std::vector<std::string> holding; // of "/", the volumes and the favourites, in that order
+        const char* homeSource;           // its path, or empty for none
+        const char* title;
+    };
+    const auto startup = volume("/", VolumeLocation::internal, true);
+    const Layout layouts[] = {
+        {"HomeOnTheStartupDisk",
+         {startup, volume("/media/u/STICK", VolumeLocation::external)},
+         {"/", "/proc", "/media/u/STICK"},
+         {home, "/home", "/", "/home/tester/.cache", "/home/other", "/home/tester2"},
+         {"/", home, "/home", "/"},
+         "/",
+         "Scan Startup Disk for Junk"},
+        {"HomeOnAVolumeOfItsOwn",
+         {startup, volume("/home", VolumeLocation::internal)},
+         {},
+         {home, "/", "/home"},
+         {"/home", home, "/home"},
+         "/home",
+         "Scan Home Disk for Junk"},
+        {"HomeOnAMountTheVolumeListLeavesOut", // a second subvolume of the startup disk's device
+         {startup},
+         {"/", "/home"},
+         {"/", home},
+         {home},
+         "/home/tester",
+         "Scan Home Folder for Junk"},
+        {"TheHomeFolderItselfMounted",
+         {startup, volume("/home/tester", VolumeLocation::network)},
+         {},
+         {"/home", home},
+         {home, home},
+         "/home/tester",
+         "Scan Home Disk for Junk"},
+        {"NoSourceHoldsTheHomeFolder", {startup}, {"/home"}, {"/srv", "/home/tester/Music"}, {}, "", ""},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        mounted = layout.volumes;
+        mountPoints = layout.mountPoints;
+        writeFavoritesFile("[]");
+        auto model = makeModel();
+        for (const std::string& path : layout.favorites)
+            model->addFavorite(path);
+        std::vector<std::string> holding;
+        if (model->holdsFolder(model->thisMac(), home))
+            holding.push_back("/");
+        for (const ScanSource& source : model->volumes())
+            if (model->holdsFolder(source, home))
+                holding.push_back(source.url);
+        for (const ScanSource& source : model->favorites())
+            if (model->holdsFolder(source, home + "/"))
+                holding.push_back(source.url);
+        EXPECT_EQ(holding, layout.holding);
+
+        const std::optional<ScanSource> source = model->homeSource(home);
+        EXPECT_EQ(source ? source->url : std::string(), layout.homeSource);
+        if (source) {
+            EXPECT_EQ(model->junkScanTitle(*source).toStdString(), layout.title);
+        }
+        settle(*model);
+    }
+}
+
+// A favourites file with one slip must not cost the user the favourites in it: it is kept
+// aside before anything is saved, and the window is told once where it went. A file this
+// program wrote, however long, is read back.
+TEST_F(SidebarViewModelTest, AFavoritesFileThatCantBeReadIsKeptAsideBeforeTheFirstSave) {
+    const auto entry = [](int i) {
+        return QStringLiteral(R"({"displayName": "f%1", "id": "%2", "path": "/folder/%1"})")
+            .arg(i)
+            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
+            .toUtf8();
+    };
+    const QByteArray four = entry(1) + ",\n" + entry(2) + ",\n" + entry(3) + ",\n" + entry(4);
+    QList<ScanSource> many;
+    for (int i = 0; i < 8000; ++i)
+        many.push_back({.id = QUuid::createUuid(),
+                        .url = "/srv/projects/customer-" + std::to_string(i) + "/deliverables/final",
+                        .displayName = QStringLiteral("Final deliverables of customer %1").arg(i)});
+    struct Case {
+        const char* what;
+        QByteArray bytes; // empty: the favourites above, written by the store
+        bool isFifo = false;
+    };
+    const Case cases[] = {
+        {"a trailing comma after four good entries", "[\n" + four + ",\n]\n"},
+        {"one bad entry among good ones",
+         "[" + entry(1) + R"(, {"displayName": "b", "id": "not an id", "path": "/b"}, )" + entry(2) + "]"},
+        {"bytes that are not UTF-8", "[" + entry(1) + ", \"\xff\"]"},
+        {"8,000 favourites this program wrote", {}},
+        {"a FIFO in the file's place", {}, true},
+    };
+    const QString path = QDir(favoritesFolder).filePath("favorites.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(favoritesFolder).removeRecursively();
+        QDir().mkpath(favoritesFolder);
+        const bool isDamaged = c.isFifo || !c.bytes.isEmpty();
+        if (c.isFifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (!c.bytes.isEmpty())
+            writeFavoritesFile(c.bytes);
+        else
+            FavoritesStore(favoritesFolder).save(many);
+        const QByteArray original = c.isFifo ? QByteArray() : favoritesFile();
+
+        auto model = makeModel();
+        model->addFavorite("/added");
+
+        const QStringList kept =
+            QDir(favoritesFolder).entryList({"favorites.json.unreadable-*"}, QDir::AllEntries | QDir::System);
+        if (!isDamaged) {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_EQ(model->favorites().size(), 8001);
+            EXPECT_EQ(makeModel()->favorites().size(), 8001) << "read back at the next start";
+            EXPECT_FALSE(model->favoritesFileProblem());
+            continue;
+        }
+        if (kept.size() != 1) {
+            ADD_FAILURE() << "the damaged file is not kept";
+            continue;
+        }
+        const QString keptPath = QDir(favoritesFolder).filePath(kept[0]);
+        EXPECT_TRUE(
+            QRegularExpression(R"(^favorites\.json\.unreadable-\d{8}-\d{6}$)").match(kept[0]).hasMatch())
+            << kept[0].toStdString();
+        if (c.isFifo) {
+            struct stat st;
+            EXPECT_TRUE(::lstat(QFile::encodeName(keptPath).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        } else {
+            QFile keptFile(keptPath);
+            ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+            EXPECT_EQ(keptFile.readAll(), original) << "byte for byte";
+        }
+        EXPECT_EQ(urls(model->favorites()), (std::vector<std::string>{"/added"}));
+        EXPECT_EQ(urls(FavoritesStore(favoritesFolder).load()), (std::vector<std::string>{"/added"}));
+
+        ASSERT_TRUE(model->favoritesFileProblem());
+        EXPECT_EQ(model->favoritesFileProblem()->path, path);
+        EXPECT_EQ(model->favoritesFileProblem()->keptAs, keptPath);
+        QSignalSpy told(model.get(), &SidebarViewModel::favoritesFileProblemChanged);
+        model->acknowledgeFavoritesFileProblem();
+        EXPECT_FALSE(model->favoritesFileProblem());
+        model->addFavorite("/again");
+        EXPECT_EQ(told.count(), 1) << "told once";
+        EXPECT_EQ(
+            QDir(favoritesFolder).entryList({"favorites.json.unreadable-*"}, QDir::AllEntries | QDir::System),
+            kept);
+    }
+}
+
+// When the damaged file can't be moved aside, it stays where it is and nothing is saved
+// over it.
+TEST_F(SidebarViewModelTest, ADamagedFavoritesFileThatCantBeMovedIsNeverWrittenOver) {
+    QV_RUN_WITHOUT_FILE_CAPABILITIES();
+    const QByteArray damaged = R"([{"displayName": "a", "id": "0f8fad5b-d9cb-469f-a165-70867728950e",)";
+    writeFavoritesFile(damaged);
+    const QByteArray folder = QFile::encodeName(favoritesFolder);
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    struct Restore {
+        QByteArray folder;
+        ~Restore() { ::chmod(folder.constData(), 0700); }
+    } restore{folder};
+
+    auto model = makeModel();
+    model->addFavorite("/added");
+    EXPECT_EQ(favoritesFile(), damaged);
+    ASSERT_TRUE(model->favoritesFileProblem());
+    EXPECT_FALSE(model->favoritesFileProblem()->keptAs);
+
+    QSignalSpy told(model.get(), &SidebarViewModel::favoritesFileProblemChanged);
+    model->acknowledgeFavoritesFileProblem();
+    model->addFavorite("/again");
+    EXPECT_EQ(favoritesFile(), damaged);
+    EXPECT_EQ(told.count(), 1) << "not told again at every save";
 }
 
 } // namespace

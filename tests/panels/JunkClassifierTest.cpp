@@ -71,8 +71,8 @@ TEST(JunkClassifier, EveryRuleFindsItsItemsInRuleOrderWithTheirTiers) {
     using C = JunkCategory;
     using T = JunkConfidence;
     auto root = scanRoot("/home/tester", {fullLibrary(), folder("Documents", {file("keep.log.1")})});
-    // The orphan ids arrive in NFC form; the cache entry's name is decomposed.
-    const auto classifier = classifierFor("/home/tester/Library", {"com.gone.App", "caf\xc3\xa9.App"});
+    // A name that is no application id goes by its age alone, even when the set names it.
+    const auto classifier = classifierFor("/home/tester/Library", {"com.gone.App", "cafe\xcc\x81.App"});
 
     const std::vector<Finding> expected = {
         {"system.log.0", C::appLogs, T::high},
@@ -85,7 +85,6 @@ TEST(JunkClassifier, EveryRuleFindsItsItemsInRuleOrderWithTheirTiers) {
         {"com.example.App.savedState", C::savedAppState, T::high},
         {"com.gone.App", C::orphanedAppSupport, T::orphaned}, // whatever its age
         {"stale", C::appCaches, T::medium},
-        {"cafe\xcc\x81.App", C::orphanedAppSupport, T::orphaned},
         {"com.gone.App", C::orphanedAppSupport, T::orphaned},
         {"Old-abc", C::xcodeDerivedData, T::medium},
         {"17.0", C::xcodeDeviceSupport, T::medium},
@@ -195,34 +194,39 @@ TEST(JunkClassifier, LogNamesAreHighOnlyWhenRotatedOrCompressed) {
         EXPECT_EQ(JunkClassifier::logConfidence(name), confidence) << name;
 }
 
-TEST(JunkClassifier, BundleIdentifiersStartWithALetterAndHoldADot) {
+TEST(JunkClassifier, ApplicationIDsAreReverseDNSNamesOfAtLeastThreeElements) {
     const std::pair<const char*, bool> cases[] = {
         {"com.example.App", true},
-        {"\xf0\x9d\x92\x9cpp.tool", true}, // U+1D49C, a letter outside the Basic Multilingual Plane
-        {"\xc3\xa9lan.app", true},
-        {"e\xcc\x81lan.app", true},
-        {"\xe6\x97\xa5\xe6\x9c\xac.app", true},
-        {".com.example.App", false},
-        {"7zip.tool", false},
+        {"org.gnome.Maps", true},
+        {"io.github.some_user.Tool-2", true},
+        {"org.freedesktop.Platform.GL.default", true},
+        {"_x.y.z", true},
+        {"gstreamer-1.0", false},
+        {"gegl-0.4", false},
+        {"icon-cache.kcache", false},
+        {"mesa_shader_cache", false},
+        {"com.example", false}, // two elements
+        {"org..App", false},
+        {"org.example.", false},
+        {".org.example.App", false},
+        {"org.3d.App", false}, // an element starts with a digit
+        {"7zip.tool.x", false},
+        {"org.ex ample.App", false},
+        {"org.ex\xc3\xa4mple.App", false}, // not ASCII
+        {"\xf0\x9d\x92\x9cpp.tool.x", false},
+        {"org.example.App\xff", false},
         {"Backups", false},
         {"", false},
-        {"_x.y", false},
-        {"\xcc\x81"
-         "a.b",
-         false}, // a combining mark first
-        {"\xff.app", false},
-        {"\xf0\x9d\x92.app", false}, // a cut-off sequence
     };
     for (const auto& [name, looks] : cases)
-        EXPECT_EQ(JunkClassifier::looksLikeBundleIdentifier(name), looks) << name;
+        EXPECT_EQ(JunkClassifier::looksLikeApplicationID(name), looks) << name;
 }
 
 TEST(JunkClassifier, CandidatesComeFromContainersThenCachesWithRepeatsKept) {
     auto root = scanRoot("/home/tester", {fullLibrary()});
     EXPECT_EQ(JunkClassifier::bundleIdentifierFolderNames(
                   root, JunkLibrary::inLibraryFolder("/home/tester/Library")),
-              (std::vector<std::string>{"com.gone.App", "com.here.App", "\xf0\x9d\x92\x9cpp.tool",
-                                        "com.gone.App", "cafe\xcc\x81.App"}));
+              (std::vector<std::string>{"com.gone.App", "com.here.App", "com.gone.App"}));
     EXPECT_TRUE(JunkClassifier::bundleIdentifierFolderNames(root, JunkLibrary::inLibraryFolder("/elsewhere"))
                     .empty());
 }

@@ -3,13 +3,18 @@
 #include "PanelTestTree.h"
 #include "model/CleanupListStore.h"
 #include "model/TreeMutator.h"
+#include "support/EventLoopWait.h"
+#include "support/TempDir.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace qv {
@@ -222,6 +227,96 @@ TEST(SystemJunkViewModel, AModelThatGoesBeforeTheAnswerIsLeftAlone) {
     f.model.reset();
     f.lookup.answer();
     EXPECT_TRUE(f.store.items().empty());
+}
+
+// Real cache names of a Linux home, through the real look-up of installed applications
+// (one fixture desktop entry): only application ids may be orphans, everything else in the
+// cache folder goes by its age alone, fresh or stale.
+TEST(SystemJunkViewModel, OnlyApplicationIDsCanBeOrphanedAndEveryOtherCacheGoesByAge) {
+    test::TempDir installed;
+    const std::string applications = installed / "share/applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications + "/org.example.Installed.desktop") << "[Desktop Entry]\nName=Installed\n";
+
+    const Timestamp fresh = kNow - 1 * kDay, stale = kNow - 40 * kDay;
+    const struct {
+        const char* name;
+        Timestamp date;
+        const char* expected; // "category:name", or empty for not listed
+    } cases[] = {
+        {"gstreamer-1.0", fresh, ""},         {"gegl-0.4", stale, "appCaches"},
+        {"icon-cache.kcache", fresh, ""},     {"pip", fresh, ""},
+        {"thumbnails", stale, "appCaches"},   {"org.gone.App", fresh, "orphanedAppSupport"},
+        {"org.example.Installed", fresh, ""},
+    };
+    std::vector<FileNodePtr> cacheEntries;
+    for (const auto& c : cases)
+        cacheEntries.push_back(test::folder(c.name, {file("data", 10)}, dated(c.date)));
+    auto root =
+        scanRoot("/home/tester", {folder(".cache", std::move(cacheEntries)),
+                                  folder(".var", {folder("app", {folder("org.gone.App", {file("data", 5)}),
+                                                                 folder("org.example.Installed", {})})})});
+
+    SystemJunkViewModel model(SystemJunkViewModel::Environment{
+        .library = [] { return JunkLibrary::forHome("/home/tester", nullptr); },
+        .orphanLookup = SystemJunkViewModel::installedApplicationsLookup([applications] {
+            return ApplicationFolders{{applications}, {}};
+        }),
+        .now = [] { return kNow; }});
+    CleanupListStore store;
+    model.update(root, &store, 30, 14);
+    ASSERT_TRUE(test::waitFor([&] { return !model.isClassifying(); }));
+
+    std::map<std::string, std::string> found;
+    for (const auto& group : model.groups())
+        for (const auto& item : group.items)
+            if (item.node->parent()->name() == ".cache")
+                found[std::string(item.node->name())] = std::string(rawValue(group.category));
+    for (const auto& c : cases) {
+        const auto it = found.find(c.name);
+        EXPECT_EQ(it == found.end() ? std::string() : it->second, c.expected) << c.name;
+    }
+    const auto& last = model.groups().back();
+    ASSERT_EQ(last.category, JunkCategory::orphanedAppSupport);
+    ASSERT_EQ(last.items.size(), 2u) << "the cache entry and the application data of org.gone.App";
+    EXPECT_EQ(last.items[1].node->parent()->name(), "app");
+    EXPECT_EQ(last.items[1].node->name(), "org.gone.App");
+    EXPECT_TRUE(store.items().empty()) << "nothing here is high";
+}
+
+// After a cleanup operation the rows of trashed nodes stay (faded), but the totals count
+// only what is still in the tree, also where the operation emptied a listed folder.
+TEST(SystemJunkViewModel, TotalsCountOnlyTheRowsStillInTheTree) {
+    JunkFixture f;
+    auto root = homeTree();
+    f.update(root);
+    f.lookup.answer({"com.gone.App"});
+    ASSERT_EQ(f.model->highConfidenceTotal(), 150);
+    const auto groupOf = [&](JunkCategory category) -> const SystemJunkViewModel::CategoryGroup& {
+        for (const auto& g : f.model->groups())
+            if (g.category == category)
+                return g;
+        throw std::logic_error("no such group");
+    };
+    EXPECT_EQ(f.model->liveTotal(groupOf(JunkCategory::appLogs)), 157);
+    QSignalSpy total(f.model.get(), &SystemJunkViewModel::highConfidenceTotalChanged);
+    QSignalSpy rows(f.model.get(), &SystemJunkViewModel::liveRowsChanged);
+
+    FileNodePtr library = root->children()[0];
+    TreeMutator::remove(*library->children()[0]->children()[0]); // a.log.1, high
+    FileNodePtr container = library->children()[2]->children()[0];
+    TreeMutator::remove(*container->children()[0]); // the only file in com.gone.App
+    f.model->treeChanged();
+
+    EXPECT_EQ(f.model->highConfidenceTotal(), 50);
+    EXPECT_EQ(total.count(), 1);
+    EXPECT_EQ(rows.count(), 1);
+    EXPECT_EQ(f.model->liveTotal(groupOf(JunkCategory::appLogs)), 57);
+    EXPECT_EQ(f.model->liveTotal(groupOf(JunkCategory::orphanedAppSupport)), 0);
+    EXPECT_EQ(f.groupedNames().size(), 5u) << "the rows themselves stay";
+
+    f.model->treeChanged();
+    EXPECT_EQ(total.count(), 1) << "an unchanged total is not announced again";
 }
 
 } // namespace

@@ -16,18 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qv {
 
 // What the tests read of the view's insides.
 class SystemJunkViewInspector {
 public:
     explicit SystemJunkViewInspector(SystemJunkView& view) : view_(view) {}
-    enum class Page { placeholder, empty, list };
+    enum class Page { placeholder, empty, classifying, list };
     Page page() const {
         QWidget* current = view_.pages_->currentWidget();
-        return current == view_.placeholder_  ? Page::placeholder
-               : current == view_.emptyState_ ? Page::empty
-                                              : Page::list;
+        return current == view_.placeholder_        ? Page::placeholder
+               : current == view_.emptyState_       ? Page::empty
+               : current == view_.classifyingState_ ? Page::classifying
+                                                    : Page::list;
     }
     QTreeView* tree() const { return view_.tree_; }
     JunkTreeModel* model() const { return view_.treeModel_; }
@@ -35,7 +38,17 @@ public:
     QString summaryText() const { return view_.summary_->text(); }
     std::optional<int64_t> anchor() const { return view_.lastClickedJunkNodeID_; }
     void clickSortColumn(JunkSortKey key) { view_.chooseSortColumn(key); }
-    bool placeholderHasButton() const { return view_.placeholder_->findChild<QPushButton*>() != nullptr; }
+    QPushButton* placeholderButton() const {
+        QPushButton* button = view_.placeholder_->findChild<QPushButton*>();
+        return button && !button->isHidden() ? button : nullptr;
+    }
+    bool placeholderHasButton() const { return placeholderButton() != nullptr; }
+    bool currentPageSays(const QString& text) const {
+        for (const QLabel* label : view_.pages_->currentWidget()->findChildren<QLabel*>())
+            if (label->text().contains(text))
+                return true;
+        return false;
+    }
 
 private:
     SystemJunkView& view_;
@@ -59,15 +72,22 @@ FileNodePtr homeTree() {
 }
 
 struct JunkViewFixture {
-    explicit JunkViewFixture(bool withScanAction = true) {
+    // `answerLater` keeps the look-up of installed applications waiting until answer().
+    explicit JunkViewFixture(bool withScanAction = true, bool answerLater = false) {
         SystemJunkViewModel::Environment environment{
             .library = [] { return JunkLibrary::inLibraryFolder("/home/tester/Library"); },
-            .orphanLookup = [](std::vector<std::string>, std::function<void(NameSet)> done) { done({}); },
+            .orphanLookup =
+                [this, answerLater](std::vector<std::string>, std::function<void(NameSet)> done) {
+                    if (answerLater)
+                        pendingAnswer = std::move(done);
+                    else
+                        done({});
+                },
             .now = [] { return kNow; }};
         model = std::make_unique<SystemJunkViewModel>(std::move(environment));
         SystemJunkView::Callbacks callbacks;
         if (withScanAction)
-            callbacks.onScanStartupDisk = [this] { ++scanRequests; };
+            callbacks.onScanHomeSource = [this] { ++scanRequests; };
         view =
             std::make_unique<SystemJunkView>(model.get(), &stores.cleanup, stores.settings.get(), callbacks);
         view->resize(800, 400);
@@ -102,8 +122,18 @@ struct JunkViewFixture {
     test::Stores stores;
     std::unique_ptr<SystemJunkViewModel> model;
     std::unique_ptr<SystemJunkView> view;
+    void answer() { std::exchange(pendingAnswer, nullptr)({}); }
+    // Takes the row's node off the list and out of the tree, as a move to the Trash does.
+    FileNodePtr trash(const std::string& name) {
+        const FileNodePtr node = nodeOf(name);
+        stores.cleanup.remove(node);
+        TreeMutator::remove(*node);
+        return node;
+    }
+
     FileNodePtr root;
     int scanRequests = 0;
+    std::function<void(NameSet)> pendingAnswer;
 };
 
 constexpr int kOnTheBox = 20;   // inside the row's checkbox (10 inset, 22 wide)
@@ -115,7 +145,7 @@ TEST(SystemJunkView, OtherSourcesShowThePlaceholderWhateverTheModelHolds) {
     SystemJunkViewInspector inspect(*f.view);
     EXPECT_EQ(inspect.page(), Page::placeholder);
     EXPECT_TRUE(inspect.placeholderHasButton());
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     EXPECT_EQ(inspect.page(), Page::list);
     f.model->update(nullptr, &f.stores.cleanup, 30, 14);
     EXPECT_EQ(inspect.page(), Page::empty);
@@ -124,9 +154,25 @@ TEST(SystemJunkView, OtherSourcesShowThePlaceholderWhateverTheModelHolds) {
     EXPECT_FALSE(SystemJunkViewInspector(*bare.view).placeholderHasButton());
 }
 
+// The placeholder says where the junk lies, and its button is named after the source that
+// holds the home folder; without such a source it has none.
+TEST(SystemJunkView, ThePlaceholderSendsTheUserToTheSourceThatHoldsTheHomeFolder) {
+    JunkViewFixture f;
+    SystemJunkViewInspector inspect(*f.view);
+    EXPECT_TRUE(inspect.currentPageSays(
+        "System Junk looks in your home folder. Scan your home folder or the disk that holds it."));
+    f.view->setScanButtonTitle(QStringLiteral("Scan Home Disk for Junk"));
+    ASSERT_TRUE(inspect.placeholderButton());
+    EXPECT_EQ(inspect.placeholderButton()->text(), QStringLiteral("Scan Home Disk for Junk"));
+    QTest::mouseClick(inspect.placeholderButton(), Qt::LeftButton);
+    EXPECT_EQ(f.scanRequests, 1);
+    f.view->setScanButtonTitle(QString());
+    EXPECT_FALSE(inspect.placeholderHasButton());
+}
+
 TEST(SystemJunkView, SectionsCountTheirItemsAndTheSummaryNamesTheSafeTotal) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     EXPECT_EQ(JunkTreeModel::itemCountText(1), QStringLiteral("1 item"));
@@ -141,7 +187,7 @@ TEST(SystemJunkView, SectionsCountTheirItemsAndTheSummaryNamesTheSafeTotal) {
 
 TEST(SystemJunkView, OneClickOnARowBoxTogglesOnceAndIsNotARowClick) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     const FileNodePtr medium = f.nodeOf("c.log");
     f.click(f.rowOf("c.log"), kOnTheBox);
@@ -157,7 +203,7 @@ TEST(SystemJunkView, OneClickOnARowBoxTogglesOnceAndIsNotARowClick) {
 
 TEST(SystemJunkView, SpaceTogglesTheCurrentRowsBoxAndASectionsBox) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     const FileNodePtr medium = f.nodeOf("c.log");
@@ -177,7 +223,7 @@ TEST(SystemJunkView, SpaceTogglesTheCurrentRowsBoxAndASectionsBox) {
 
 TEST(SystemJunkView, SectionAndSelectAllBoxesFillAndEmpty) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     const QModelIndex logs = inspect.model()->index(0, 0);
@@ -198,12 +244,10 @@ TEST(SystemJunkView, SectionAndSelectAllBoxesFillAndEmpty) {
 // box, its section's box nor select-all may put its old path back on the list.
 TEST(SystemJunkView, RowsWhoseNodeLeftTheTreeNoLongerAct) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
-    const FileNodePtr trashed = f.nodeOf("a.log.1");
-    f.stores.cleanup.remove(trashed);
-    TreeMutator::remove(*trashed);
+    const FileNodePtr trashed = f.trash("a.log.1");
     ASSERT_TRUE(f.rowOf("a.log.1").isValid());
 
     f.click(f.rowOf("a.log.1"), kOnTheBox);
@@ -218,7 +262,7 @@ TEST(SystemJunkView, RowsWhoseNodeLeftTheTreeNoLongerAct) {
 
 TEST(SystemJunkView, TheSortColumnTurnsRoundAndStartsOverWhenThePanelIsShownAnew) {
     JunkViewFixture f;
-    f.view->setIsThisMac(true);
+    f.view->setHoldsHomeFolder(true);
     f.classify();
     SystemJunkViewInspector inspect(*f.view);
     const QModelIndex logs = inspect.model()->index(0, 0);
@@ -234,6 +278,40 @@ TEST(SystemJunkView, TheSortColumnTurnsRoundAndStartsOverWhenThePanelIsShownAnew
     f.view->hide();
     f.view->show();
     EXPECT_EQ(inspect.model()->sortOrder(), JunkSortOrder{});
+}
+
+TEST(SystemJunkView, TheSummaryAndSectionTotalsDropWhatWasTrashed) {
+    JunkViewFixture f;
+    f.view->setHoldsHomeFolder(true);
+    f.classify();
+    SystemJunkViewInspector inspect(*f.view);
+    f.trash("a.log.1");
+    f.model->treeChanged();
+    EXPECT_TRUE(
+        inspect.summaryText().contains(QStringLiteral("<b>") + byteCountText(0) + QStringLiteral("</b>")))
+        << inspect.summaryText().toStdString();
+    EXPECT_EQ(f.model->liveTotal(f.model->groups()[0]), 7);
+}
+
+// Until the look-up of installed applications has answered nothing is known: the panel
+// says it is looking, not that there is no junk.
+TEST(SystemJunkView, WhileTheLookupRunsThePanelSaysItIsLooking) {
+    JunkViewFixture f(true, true);
+    f.view->setHoldsHomeFolder(true);
+    SystemJunkViewInspector inspect(*f.view);
+    EXPECT_EQ(inspect.page(), Page::empty);
+    f.classify();
+    ASSERT_TRUE(f.pendingAnswer);
+    EXPECT_EQ(inspect.page(), Page::classifying);
+    EXPECT_TRUE(inspect.currentPageSays("Looking for system junk"));
+    f.answer();
+    EXPECT_EQ(inspect.page(), Page::list);
+
+    f.model->update(scanRoot("/home/tester", {}), &f.stores.cleanup, 30, 14);
+    EXPECT_TRUE(inspect.currentPageSays("Looking for system junk"));
+    f.answer();
+    EXPECT_EQ(inspect.page(), Page::empty) << "a tree without junk, once the answer is in";
+    EXPECT_TRUE(inspect.currentPageSays("No system junk found"));
 }
 
 TEST(SharedPreviewPanel, OpensOnceAndShowsEachNewItemInPlace) {

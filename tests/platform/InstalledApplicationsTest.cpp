@@ -1,5 +1,6 @@
 #include "platform/InstalledApplications.h"
 
+#include "support/FifoWatchdog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,26 @@ void touch(const std::string& path) {
 
 TEST(InstalledApplications, FoldersFollowTheDataDirectoriesAndIgnoreRelativeEntries) {
     const ApplicationFolders defaults = ApplicationFolders::fromEnvironment("/home/tester", nullptr, nullptr);
+    // Flatpak's exported entries count also when the session's data directories leave them out.
     EXPECT_EQ(defaults.desktopFileFolders,
               (std::vector<std::string>{"/home/tester/.local/share/applications",
-                                        "/usr/local/share/applications", "/usr/share/applications"}));
+                                        "/usr/local/share/applications", "/usr/share/applications",
+                                        "/home/tester/.local/share/flatpak/exports/share/applications",
+                                        "/var/lib/flatpak/exports/share/applications"}));
     EXPECT_EQ(defaults.flatpakAppFolders,
               (std::vector<std::string>{"/home/tester/.local/share/flatpak/app", "/var/lib/flatpak/app"}));
 
     const ApplicationFolders set =
         ApplicationFolders::fromEnvironment("/home/tester", "/data/me", "relative/share::/opt/share/:/srv");
-    EXPECT_EQ(
-        set.desktopFileFolders,
-        (std::vector<std::string>{"/data/me/applications", "/opt/share/applications", "/srv/applications"}));
+    EXPECT_EQ(set.desktopFileFolders,
+              (std::vector<std::string>{"/data/me/applications", "/opt/share/applications",
+                                        "/srv/applications", "/data/me/flatpak/exports/share/applications",
+                                        "/var/lib/flatpak/exports/share/applications"}));
     EXPECT_EQ(set.flatpakAppFolders.front(), "/data/me/flatpak/app");
 
     const ApplicationFolders relativeHome = ApplicationFolders::fromEnvironment("/home/tester", "data", "");
     EXPECT_EQ(relativeHome.desktopFileFolders.front(), "/home/tester/.local/share/applications");
-    EXPECT_EQ(relativeHome.desktopFileFolders.size(), 3u) << "an empty list means the default one";
+    EXPECT_EQ(relativeHome.desktopFileFolders.size(), 5u) << "an empty list means the default one";
 }
 
 TEST(InstalledApplications, DesktopFileIDsJoinSubfoldersWithADashAndFlatpakIDsAreFolderNames) {
@@ -62,6 +67,28 @@ TEST(InstalledApplications, DesktopFileIDsJoinSubfoldersWithADashAndFlatpakIDsAr
               (std::unordered_set<std::string>{"org.gone.App", "org.kde.Dolphin", "ORG.GNOME.MAPS"}))
         << "ids compare exactly, and a repeated candidate is one";
     EXPECT_TRUE(unclaimedApplicationIDs({}, folders).empty());
+}
+
+// A FIFO where the look-up expects a folder or a desktop file must neither stall it (it runs
+// while the user waits for the System Junk panel) nor count as an application.
+TEST(InstalledApplications, AFIFOInPlaceOfAFolderOrAnEntryNeitherBlocksNorCounts) {
+    test::TempDir dir;
+    const std::string user = dir / "user/applications";
+    touch(user + "/org.example.Real.desktop");
+    std::filesystem::create_directories(dir / "flatpak/app/org.example.Flat");
+    std::filesystem::create_directories(dir / "fifo-data");
+    const std::vector<std::string> fifos = {dir / "fifo-data/applications",
+                                            user + "/org.example.Fifo.desktop", user + "/sub",
+                                            dir / "fifo-flatpak", dir / "flatpak/app/org.example.FifoFlat"};
+    for (const std::string& fifo : fifos)
+        ASSERT_TRUE(test::makeFifo(fifo)) << fifo;
+    std::filesystem::create_symlink(user + "/org.example.Fifo.desktop", user + "/org.example.Linked.desktop");
+    const ApplicationFolders folders{{dir / "fifo-data/applications", user},
+                                     {dir / "fifo-flatpak", dir / "flatpak/app"}};
+
+    std::unordered_set<std::string> ids;
+    EXPECT_TRUE(test::finishesWithoutBlocking(fifos, [&] { ids = installedApplicationIDs(folders); }));
+    EXPECT_EQ(ids, (std::unordered_set<std::string>{"org.example.Real", "org.example.Flat"}));
 }
 
 } // namespace

@@ -100,6 +100,27 @@ TEST_F(DriveGalleryViewTest, TheJunkButtonIsShownOnlyWithItsActionAndNamesTheSta
     EXPECT_EQ(sources.model->selectedSourceID(), std::nullopt) << "the host selects, not the button";
 }
 
+// Where the home folder has a volume of its own, the startup disk holds no junk: the button
+// scans the home folder's volume and says so, and follows mounts and favourites.
+TEST_F(DriveGalleryViewTest, TheJunkButtonScansTheSourceThatHoldsTheHomeFolder) {
+    sources.mounted.push_back(test::mountedVolume("/home", VolumeLocation::internal));
+    sources.make();
+    DriveGalleryView gallery(
+        sources.model.get(), [] {}, "/home/tester");
+    QPushButton* button = ShellTestAccess::junkButton(gallery);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Scan Home Disk for Junk");
+    EXPECT_EQ(button->toolTip(), "Scan home and jump straight to the System Junk results");
+
+    sources.unmount("/home");
+    EXPECT_EQ(button->text(), "Scan Startup Disk for Junk") << "home is on the startup disk again";
+
+    DriveGalleryView elsewhere(
+        sources.model.get(), [] {}, "relative/home");
+    EXPECT_TRUE(ShellTestAccess::junkButton(elsewhere)->isHidden()) << "no source holds such a home";
+    sources.settle();
+}
+
 TEST_F(DriveGalleryViewTest, MountsAndCapacityAnswersUpdateTilesInPlace) {
     sources.mounted.push_back(test::mountedVolume("/media/u/STICK", VolumeLocation::external));
     sources.capacities->hold("/media/u/STICK");

@@ -19,6 +19,9 @@ struct StatusCase {
     bool restricted;
     SourceStatusLine::Kind expectedKind;
     const char* expectedText; // caption, or empty
+    ScanRootFault fault = ScanRootFault::noAccess;
+    const char* expectedFaultText = "No access — check permissions";
+    const char* expectedToolTipWord = "permission";
 };
 
 const int64_t kGB = 1'000'000'000;
@@ -34,12 +37,14 @@ TEST_P(SourceStatusTest, TheStatusLineFollowsKindCapacitiesLastScanAndRestrictio
                       .lastScanAllocatedSize = c.indexed,
                       .volumeAvailableCapacity = c.available,
                       .volumeTotalCapacity = c.total,
-                      .lastScanWasRestricted = c.restricted};
+                      .lastScanWasRestricted = c.restricted,
+                      .lastScanRootFault = c.fault};
     const SourceStatusLine line = sourceStatusLine(source);
     EXPECT_EQ(line.kind, c.expectedKind);
     if (c.expectedKind == SourceStatusLine::Kind::restricted) {
-        EXPECT_EQ(line.text, "No access — check permissions");
-        EXPECT_TRUE(line.toolTip.contains("permission")) << line.toolTip.toStdString();
+        EXPECT_EQ(line.text.toStdString(), c.expectedFaultText);
+        EXPECT_TRUE(line.toolTip.contains(QString::fromUtf8(c.expectedToolTipWord)))
+            << line.toolTip.toStdString();
         EXPECT_FALSE(line.toolTip.contains("Full Disk Access"));
     } else {
         EXPECT_EQ(line.text, QString::fromUtf8(c.expectedText));
@@ -94,7 +99,38 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ZeroBytesIndexedFavorite", S::favoriteFolder, {}, {}, 0, false, K::caption, "Zero kB"},
         StatusCase{"RestrictedWinsOverEveryCaption", S::internalVolume, 40 * kGB, 100 * kGB, 55 * kGB, true,
                    K::restricted, ""},
-        StatusCase{"RestrictedFavoriteWithoutSizes", S::favoriteFolder, {}, {}, {}, true, K::restricted, ""}),
+        StatusCase{"RestrictedFavoriteWithoutSizes", S::favoriteFolder, {}, {}, {}, true, K::restricted, ""},
+        StatusCase{"AFavoriteWhoseFolderIsGone",
+                   S::favoriteFolder,
+                   {},
+                   {},
+                   0,
+                   true,
+                   K::restricted,
+                   "",
+                   ScanRootFault::notFound,
+                   "Folder not found",
+                   "moved"},
+        StatusCase{"AFavoriteThatIsAFileOrAFIFO",
+                   S::favoriteFolder,
+                   {},
+                   {},
+                   0,
+                   true,
+                   K::restricted,
+                   "",
+                   ScanRootFault::notAFolder,
+                   "Not a folder",
+                   "not a folder"},
+        StatusCase{"AFaultWithoutARestrictedScanSaysNothing",
+                   S::favoriteFolder,
+                   {},
+                   {},
+                   2 * kGB,
+                   false,
+                   K::caption,
+                   "2 GB",
+                   ScanRootFault::notFound}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 } // namespace
