@@ -55,7 +55,7 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
         auto* pair = new QHBoxLayout(total.box);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(4);
-        auto* title = new QLabel(label + QStringLiteral(":"), total.box);
+        auto* title = new QLabel(label, total.box);
         title->setForegroundRole(QPalette::PlaceholderText);
         title->setFont(caption);
         total.value = new QLabel(total.box);
@@ -67,9 +67,9 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
         totalsRow->addWidget(total.box);
         return total;
     };
-    toTrash_ = makeTotal(tr("To Trash"), "toTrash");
-    toFree_ = makeTotal(tr("To free via Remove Download"), "toFree");
-    toMove_ = makeTotal(tr("To Move/Copy"), "toMove");
+    toTrash_ = makeTotal(tr("To Trash:"), "toTrash");
+    toFree_ = makeTotal(tr("To free via Remove Download:"), "toFree");
+    toMove_ = makeTotal(tr("To Move/Copy:"), "toMove");
     totalsRow->addStretch(1);
 
     layout->addStretch(1);

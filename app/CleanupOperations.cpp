@@ -712,8 +712,8 @@ QString CleanupOperations::errorAlertMessage() const {
     // A name may hold any byte but "/", a line break among them: each failure stays on its
     // own line.
     for (const OperationError& error : operationErrors_)
-        lines << QString::fromStdString(oneLineText(error.nodeName)) + QStringLiteral(": ") +
-                     QString::fromStdString(error.message);
+        lines << tr("%1: %2").arg(QString::fromStdString(oneLineText(error.nodeName)),
+                                  QString::fromStdString(error.message));
     return lines.join(u'\n');
 }
 
