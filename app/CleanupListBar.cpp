@@ -55,7 +55,7 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
         auto* pair = new QHBoxLayout(total.box);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(4);
-        auto* title = new QLabel(label + QStringLiteral(":"), total.box);
+        auto* title = new QLabel(label, total.box);
         title->setForegroundRole(QPalette::PlaceholderText);
         title->setFont(caption);
         total.value = new QLabel(total.box);
@@ -67,9 +67,9 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
         totalsRow->addWidget(total.box);
         return total;
     };
-    toTrash_ = makeTotal(QStringLiteral("To Trash"), "toTrash");
-    toFree_ = makeTotal(QStringLiteral("To free via Remove Download"), "toFree");
-    toMove_ = makeTotal(QStringLiteral("To Move/Copy"), "toMove");
+    toTrash_ = makeTotal(tr("To Trash:"), "toTrash");
+    toFree_ = makeTotal(tr("To free via Remove Download:"), "toFree");
+    toMove_ = makeTotal(tr("To Move/Copy:"), "toMove");
     totalsRow->addStretch(1);
 
     layout->addStretch(1);
@@ -90,18 +90,17 @@ CleanupListBar::CleanupListBar(CleanupListStore* store, Callbacks callbacks, QWi
         layout->addWidget(button);
         return button;
     };
-    copy_ = makeButton(QStringLiteral("Copy to\u2026"), "copyTo",
-                       QStringLiteral("Copy selected items to a chosen folder"), &Callbacks::onCopyTo);
-    move_ = makeButton(QStringLiteral("Move to\u2026"), "moveTo",
-                       QStringLiteral("Move selected items to a chosen folder"), &Callbacks::onMoveTo);
-    removeDownload_ = makeButton(
-        QStringLiteral("Remove Download"), "removeDownload",
-        QStringLiteral("Evict cloud-downloaded items, freeing local space without losing the cloud copy"),
-        &Callbacks::onRemoveDownload);
-    trash_ = makeButton(QStringLiteral("Move to Trash"), "moveToTrash",
-                        QStringLiteral("Move selected items to the Trash (Ctrl+Backspace)"),
-                        &Callbacks::onMoveToTrash);
-    clear_ = makeButton(QStringLiteral("Clear Selection"), "clearSelection", {}, nullptr);
+    copy_ = makeButton(tr("Copy to\u2026"), "copyTo", tr("Copy selected items to a chosen folder"),
+                       &Callbacks::onCopyTo);
+    move_ = makeButton(tr("Move to\u2026"), "moveTo", tr("Move selected items to a chosen folder"),
+                       &Callbacks::onMoveTo);
+    removeDownload_ =
+        makeButton(tr("Remove Download"), "removeDownload",
+                   tr("Evict cloud-downloaded items, freeing local space without losing the cloud copy"),
+                   &Callbacks::onRemoveDownload);
+    trash_ = makeButton(tr("Move to Trash"), "moveToTrash",
+                        tr("Move selected items to the Trash (Ctrl+Backspace)"), &Callbacks::onMoveToTrash);
+    clear_ = makeButton(tr("Clear Selection"), "clearSelection", {}, nullptr);
     connect(clear_, &QPushButton::clicked, this, &CleanupListBar::clearSelection);
 
     // Totals walk the whole list; items added one by one in a burst cost one walk per turn.

@@ -122,7 +122,7 @@ CleanupOperations::~CleanupOperations() {
 }
 
 QString CleanupOperations::detachedMessage() {
-    return QStringLiteral("It is no longer part of a scanned tree. Rescan its source to act on it.");
+    return tr("It is no longer part of a scanned tree. Rescan its source to act on it.");
 }
 
 std::vector<FileNodePtr> CleanupOperations::heldRoots() const {
@@ -275,7 +275,7 @@ void CleanupOperations::copyItems(const std::vector<FileNodePtr>& nodes) {
 
 std::optional<std::string> CleanupOperations::chooseDestinationFolder() {
     const ChosenFolder chosen =
-        chooseFolder_ ? chooseFolder_({QStringLiteral("Choose Destination"), {}}) : ChosenFolder::cancelled();
+        chooseFolder_ ? chooseFolder_({tr("Choose Destination"), {}}) : ChosenFolder::cancelled();
     switch (chosen.outcome) {
     case ChosenFolder::Outcome::chosen:
         return chosen.path;
@@ -365,7 +365,9 @@ void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileN
     } catch (const std::system_error& e) {
         // Nothing was done: every item stays where it is, and the alert says why.
         for (const FileNodePtr& node : batch_->nodes)
-            batch_->errors.push_back(errorFor(*node, std::string("It could not be started: ") + e.what()));
+            batch_->errors.push_back(errorFor(
+                *node,
+                tr("It could not be started: %1").arg(QString::fromStdString(e.what())).toStdString()));
         std::fill(batch_->answered.begin(), batch_->answered.end(), true);
         Q_EMIT batchRunningChanged();
         finishBatch({});
@@ -710,8 +712,8 @@ QString CleanupOperations::errorAlertMessage() const {
     // A name may hold any byte but "/", a line break among them: each failure stays on its
     // own line.
     for (const OperationError& error : operationErrors_)
-        lines << QString::fromStdString(oneLineText(error.nodeName)) + QStringLiteral(": ") +
-                     QString::fromStdString(error.message);
+        lines << tr("%1: %2").arg(QString::fromStdString(oneLineText(error.nodeName)),
+                                  QString::fromStdString(error.message));
     return lines.join(u'\n');
 }
 

@@ -13,8 +13,6 @@ namespace qv {
 
 // The texts of the cleanup bar, the confirmation sheets and the reclaimed-space banner.
 
-// "item" for exactly one, "items" otherwise.
-QString itemNoun(size_t count);
 // "Move 2 items to Trash?"
 QString trashSheetTitle(size_t count);
 // "Move 1 item to a new location?"

@@ -521,9 +521,8 @@ void ContentView::updateSheet() {
     case ActiveSheet::Kind::trash:
         dialog = new DeletionConfirmationView(
             {trashSheetTitle(sheet->nodes.size()), operations.trashSheetMessage(sheet->nodes),
-             tr("Move to Trash"), sheet->nodes,
-             [](const FileNode& node) { return trashSizeLabel(node); }, trashSizeHeading(),
-             [](const FileNode& node) { return bothSizesText(node); }},
+             tr("Move to Trash"), sheet->nodes, [](const FileNode& node) { return trashSizeLabel(node); },
+             trashSizeHeading(), [](const FileNode& node) { return bothSizesText(node); }},
             [&operations] { operations.confirmTrash(); }, dismiss, this);
         break;
     case ActiveSheet::Kind::move:
@@ -585,16 +584,15 @@ void ContentView::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeAfterBatch_ || stopQuestion_)
         return;
-    auto* question =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("A file operation is still running"),
-                        QStringLiteral("Stop it and quit? The item being worked on is finished or put "
-                                       "back where it was first."),
-                        QMessageBox::NoButton, this);
+    auto* question = new QMessageBox(QMessageBox::Question, tr("A file operation is still running"),
+                                     tr("Stop it and quit? The item being worked on is finished or put "
+                                        "back where it was first."),
+                                     QMessageBox::NoButton, this);
     question->setObjectName(QStringLiteral("stopOperationQuestion"));
     question->setTextFormat(Qt::PlainText);
-    QPushButton* stop = question->addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
+    QPushButton* stop = question->addButton(tr("Stop and Quit"), QMessageBox::DestructiveRole);
     stop->setObjectName(QStringLiteral("stopAndQuit"));
-    QPushButton* keep = question->addButton(QStringLiteral("Keep Going"), QMessageBox::RejectRole);
+    QPushButton* keep = question->addButton(tr("Keep Going"), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepGoing"));
     question->setDefaultButton(keep);
     question->setWindowModality(Qt::WindowModal);

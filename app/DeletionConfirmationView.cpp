@@ -67,7 +67,7 @@ public:
         if (orientation != Qt::Horizontal)
             return {};
         if (role == Qt::DisplayRole)
-            return section == 0 ? QStringLiteral("Name") : sizeHeading_;
+            return section == 0 ? DeletionConfirmationView::tr("Name") : sizeHeading_;
         if (role == Qt::TextAlignmentRole && section == 1)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return {};
@@ -139,7 +139,7 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(12, 12, 12, 12);
     buttonRow->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
+    auto* cancel = new QPushButton(tr("Cancel"), buttons);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
     auto* confirm = new QPushButton(content.confirmLabel, buttons);

@@ -28,7 +28,7 @@ int fill(const BatchProgress& progress) {
 
 FileOperationProgressBar::FileOperationProgressBar(std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent), onCancel_(std::move(onCancel)), text_(new QLabel(this)), bar_(new QProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+      cancel_(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("fileOperationProgress"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::AlternateBase);

@@ -1,5 +1,6 @@
 #include "app/FolderChooser.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
@@ -20,8 +21,9 @@ ChosenFolder checkChosenFolder(const QString& answer) {
         return result;
     }
     result.outcome = ChosenFolder::Outcome::unusable;
-    result.message = QStringLiteral("This is not a folder that can be reached by its name here. Choose "
-                                    "another destination.");
+    result.message = QCoreApplication::translate(
+        "FolderChooser", "This is not a folder that can be reached by its name here. Choose "
+                         "another destination.");
     return result;
 }
 

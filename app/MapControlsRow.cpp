@@ -39,10 +39,10 @@ MapControlsRow::MapControlsRow(ContentViewModel* model, QWidget* parent)
     threshold_->setObjectName(QStringLiteral("threshold"));
     threshold_->setRange(0, kSliderSteps);
     threshold_->setFixedWidth(140);
-    threshold_->setToolTip(
-        plainToolTip(QStringLiteral("Smaller objects threshold \u2014 drag left to show more items "
-                                    "individually, right to group more into the "
-                                    "bucket")));
+    threshold_->setToolTip(plainToolTip(QCoreApplication::translate(
+        "ContentView", "Smaller objects threshold \u2014 drag left to show more items "
+                       "individually, right to group more into the "
+                       "bucket")));
     thresholdText_->setObjectName(QStringLiteral("thresholdText"));
     thresholdText_->setForegroundRole(QPalette::PlaceholderText);
     QFont caption = thresholdText_->font();

@@ -18,7 +18,7 @@ public:
     OperationErrorAlert(const QString& message, std::function<void()> onOK, QWidget* parent = nullptr);
     ~OperationErrorAlert() override;
 
-    static QString title() { return QStringLiteral("Some items couldn't be processed"); }
+    static QString title() { return tr("Some items couldn't be processed"); }
 
     void done(int result) override;
 

@@ -97,8 +97,8 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (takesNoSpaceOfItsOwn(node)) {
             const QRectF symbol(textRect.left(), cell.top() + (cell.height() - 12) / 2.0, 12, 12);
             paintSymbol(*painter, Symbol::link, symbol, secondary);
-            drawText(*painter, textRect.adjusted(12 + 4, 0, 0, 0), QStringLiteral("shared"), option.font,
-                     secondary);
+            drawText(*painter, textRect.adjusted(12 + 4, 0, 0, 0),
+                     QCoreApplication::translate("FileListView", "shared"), option.font, secondary);
         } else {
             drawText(*painter, textRect, byteCountText(node.allocatedSize()), option.font, primary);
         }

@@ -124,7 +124,7 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
         break;
     case sizeColumn:
         if (role == Qt::DisplayRole)
-            return takesNoSpaceOfItsOwn(node) ? QStringLiteral("shared")
+            return takesNoSpaceOfItsOwn(node) ? QCoreApplication::translate("FileListView", "shared")
                                               : byteCountText(node.allocatedSize());
         if (role == Qt::ToolTipRole) {
             if (auto explanation = sharedStorageExplanation(node))

@@ -33,9 +33,10 @@ std::vector<ItemInfoRow> itemInfoRows(const FileNode& node) {
     if (node.sharesStorage())
         rows.push_back(
             {QCoreApplication::translate("ItemInfoView", "Shared storage"),
-             QStringLiteral("This data is stored once but exists under more than one name. Deleting "
-                            "any one of them frees nothing; the space comes back when every copy is "
-                            "gone.")});
+             QCoreApplication::translate(
+                 "ItemInfoView", "This data is stored once but exists under more than one name. Deleting "
+                                 "any one of them frees nothing; the space comes back when every copy is "
+                                 "gone.")});
     if (const auto date = node.modificationDate())
         rows.push_back(
             {QCoreApplication::translate("ItemInfoView", "Modified"), mediumDateTimeText(*date), true});

@@ -70,8 +70,9 @@ QString mediumDateText(Timestamp date) {
 QString mediumDateTimeText(Timestamp date) {
     const QLocale locale;
     const QDateTime dateTime = localDateTime(date);
-    return locale.toString(dateTime.date(), mediumDateFormat(locale)) + QStringLiteral(" at ") +
-           locale.toString(dateTime.time(), QLocale::ShortFormat);
+    return QCoreApplication::translate("RowPresentation", "%1 at %2")
+        .arg(locale.toString(dateTime.date(), mediumDateFormat(locale)),
+             locale.toString(dateTime.time(), QLocale::ShortFormat));
 }
 
 QString modificationDateText(const FileNode& node) {
@@ -213,7 +214,7 @@ QString kindText(const FileNode& node) {
     const QMimeType type = mimeTypeForExtension(extension);
     if (!type.isDefault() && !type.comment().isEmpty())
         return type.comment();
-    return extension.toUpper() + QStringLiteral(" File");
+    return QCoreApplication::translate("RowPresentation", "%1 File").arg(extension.toUpper());
 }
 
 } // namespace qv

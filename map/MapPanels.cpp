@@ -55,11 +55,13 @@ HiddenItemsPanelContent hiddenItemsPanelContent(const FileNode& folder) {
         content.rows.push_back(
             {items[i]->id(), displayNameText(items[i]->name()), byteCountText(items[i]->allocatedSize())});
     if (items.size() > kListedHiddenItems)
-        content.moreLine = QStringLiteral("\u2026and %1 more")
+        content.moreLine = QCoreApplication::translate("QuorvaView", "\u2026and %1 more")
                                .arg(QString::number(qlonglong(items.size() - kListedHiddenItems)));
     if (cloud >= 1)
-        content.cloudLine = byteCountText(cloud) + QStringLiteral(" of this is cloud-synced storage");
-    content.footnote = QStringLiteral(
+        content.cloudLine = QCoreApplication::translate("QuorvaView", "%1 of this is cloud-synced storage")
+                                .arg(byteCountText(cloud));
+    content.footnote = QCoreApplication::translate(
+        "QuorvaView",
         "Mostly configuration and support files. Larger hidden folders show as their own dimmed segments.");
     return content;
 }

@@ -14,11 +14,11 @@ struct Unit {
 };
 
 constexpr Unit kUnits[] = {
-    {1'000ull, "kB", 0},
-    {1'000'000ull, "MB", 1},
-    {1'000'000'000ull, "GB", 2},
-    {1'000'000'000'000ull, "TB", 2},
-    {1'000'000'000'000'000ull, "PB", 2},
+    {1'000ull, QT_TRANSLATE_NOOP("SizeText", "kB"), 0},
+    {1'000'000ull, QT_TRANSLATE_NOOP("SizeText", "MB"), 1},
+    {1'000'000'000ull, QT_TRANSLATE_NOOP("SizeText", "GB"), 2},
+    {1'000'000'000'000ull, QT_TRANSLATE_NOOP("SizeText", "TB"), 2},
+    {1'000'000'000'000'000ull, QT_TRANSLATE_NOOP("SizeText", "PB"), 2},
 };
 
 // num / den rounded to the nearest integer, ties to even, as number formatting does.
@@ -48,8 +48,9 @@ QString byteCountText(int64_t bytes) {
             static_cast<unsigned __int128>(u.factor) * 999)
             unit = &u;
     if (!unit) {
-        return sign + locale.toString(qulonglong(magnitude)) +
-               (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return (magnitude == 1 ? QCoreApplication::translate("SizeText", "%1 byte")
+                               : QCoreApplication::translate("SizeText", "%1 bytes"))
+            .arg(sign + locale.toString(qulonglong(magnitude)));
     }
 
     int decimals = unit->maxDecimals;
@@ -65,7 +66,8 @@ QString byteCountText(int64_t bytes) {
     // At most five integer digits and two decimals here, so the double is exact enough
     // to print the same digits back.
     const double value = double(uint64_t(scaled)) / double(uint64_t(power));
-    return sign + locale.toString(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(unit->name);
+    return sign + locale.toString(value, 'f', decimals) + QLatin1Char(' ') +
+           QCoreApplication::translate("SizeText", unit->name);
 }
 
 bool takesNoSpaceOfItsOwn(const FileNode& node) {
@@ -81,11 +83,12 @@ QString allocatedSizeText(const FileNode& node) {
 std::optional<QString> sharedStorageExplanation(const FileNode& node) {
     if (!takesNoSpaceOfItsOwn(node))
         return std::nullopt;
-    return byteCountText(node.logicalSize()) +
-           QStringLiteral(
-               " of content, stored on disk only once. Another copy of the same data is holding that "
+    return QCoreApplication::translate(
+               "SizeText",
+               "%1 of content, stored on disk only once. Another copy of the same data is holding that "
                "space, so deleting this one on its own frees nothing. Delete every copy and the space "
-               "comes back.");
+               "comes back.")
+        .arg(byteCountText(node.logicalSize()));
 }
 
 } // namespace qv

@@ -80,11 +80,11 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
 
     // The startup disk is called by its volume's name: on Linux, the root file system's label.
     const std::optional<std::string> label = MountTable(environment.mountTable).startupDiskLabel();
-    thisMac_ = ScanSource{.id = QUuid::createUuid(),
-                          .url = "/",
-                          .displayName = label && !label->empty() ? QString::fromUtf8(*label)
-                                                                  : QString::fromLatin1(kStartupDiskName),
-                          .kind = ScanSourceKind::internalVolume};
+    thisMac_ =
+        ScanSource{.id = QUuid::createUuid(),
+                   .url = "/",
+                   .displayName = label && !label->empty() ? QString::fromUtf8(*label) : tr(kStartupDiskName),
+                   .kind = ScanSourceKind::internalVolume};
     requestCapacity("/");
 
     FavoritesStore::ReadResult stored = favoritesStore_.read();

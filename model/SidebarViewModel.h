@@ -85,7 +85,7 @@ public:
         MountPointLister listMountPoints;
     };
 
-    static constexpr const char* kStartupDiskName = "File System";
+    static constexpr const char* kStartupDiskName = QT_TR_NOOP("File System");
 
     explicit SidebarViewModel(QObject* parent = nullptr);
     explicit SidebarViewModel(Environment environment, QObject* parent = nullptr);

@@ -348,7 +348,7 @@ void CategoriesView::refresh() {
     for (const auto& summary : summaries)
         segments.push_back(
             {summary.fraction, color(summary.category),
-             displayName(summary.category) + QStringLiteral(": ") + byteCountText(summary.totalBytes)});
+             tr("%1: %2").arg(displayName(summary.category), byteCountText(summary.totalBytes))});
     bar_->setSegments(std::move(segments));
     total_->setText(tr("%1 categorized").arg(byteCountText(viewModel_->totalBytes())));
     restoreExpanded();

@@ -10,14 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("DriveGalleryView", text);
-}
-
-} // namespace
-
 int AdaptiveGrid::columnCount(int width) const {
     return std::max(1, (width + spacing) / (minimum + spacing));
 }
@@ -51,9 +43,12 @@ std::vector<GalleryLine> volumeCardLines(const ScanSource& source) {
     if (std::optional<QString> freeOfTotal = freeOfTotalText(source))
         lines.push_back({Role::freeOfTotal, std::move(*freeOfTotal)});
     if (std::optional<VolumeUsage> usage = volumeUsage(source))
-        lines.push_back({Role::percentFull, tr("%1% full").arg(usage->percentFull), usage->tone});
+        lines.push_back({Role::percentFull,
+                         QCoreApplication::translate("DriveGalleryView", "%1% full").arg(usage->percentFull),
+                         usage->tone});
     if (source.lastScanAllocatedSize)
-        lines.push_back({Role::indexed, tr("%1 indexed").arg(byteCountText(*source.lastScanAllocatedSize))});
+        lines.push_back({Role::indexed, QCoreApplication::translate("DriveGalleryView", "%1 indexed")
+                                            .arg(byteCountText(*source.lastScanAllocatedSize))});
     return lines;
 }
 
