@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint32_t kObjTypeDirectory = 2;
 constexpr uint32_t kHiddenFlag = 0x8000; // UF_HIDDEN, where a file system reports it
+constexpr auto kStuckThreadCheckInterval = std::chrono::milliseconds(20);
 
 void addCount(std::atomic<int64_t>& counter, int64_t n) {
     int64_t v = counter.load(std::memory_order_relaxed);
@@ -173,7 +174,8 @@ void runSlot(FolderState* state) noexcept;
 void startSlot(FolderState* state) noexcept {
     // An allocation failure while queueing would leave a folder waiting forever; ending
     // the process is the honest outcome then.
-    state->context->pool.submit([state] { runSlot(state); });
+    ScanContext& ctx = *state->context;
+    ctx.pool.submit([state] { runSlot(state); }, &ctx.cancel);
 }
 
 // Hands one finished subtree (none when it was cancelled or failed) to the folder above.
@@ -445,8 +447,14 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     FileNodePtr rootNode;
     int64_t restricted = 0;
     {
+        // Threads of the pool may be stuck in a scan that was cancelled (a share that
+        // stopped answering); while this scan waits, it has them stood in for.
         std::unique_lock lock(ctx.doneMutex);
-        ctx.doneSignal.wait(lock, [&] { return ctx.done; });
+        while (!ctx.doneSignal.wait_for(lock, kStuckThreadCheckInterval, [&] { return ctx.done; })) {
+            lock.unlock();
+            ctx.pool.replaceStuckThreads();
+            lock.lock();
+        }
         rootNode = std::move(ctx.rootNode);
         restricted = ctx.rootRestrictedCount;
     }

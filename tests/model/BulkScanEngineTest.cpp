@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -283,7 +285,8 @@ TEST_F(BulkScanFixture, TheSystemRootSkipsTheFoldersThatMirrorOtherVolumes) {
 
     // A root named in a roundabout way is the same root: its folders are still skipped.
     const std::string roundabout = root + "/.";
-    BulkScanEngine dotted(noDevice, [&](const std::string& p) { return p == roundabout; }, 4);
+    BulkScanEngine dotted(
+        noDevice, [&](const std::string& p) { return p == roundabout; }, 4);
     const ScanResult viaDot = scanCapturingStdout(dotted, roundabout).result;
     EXPECT_EQ(childNamed(*viaDot.root, "Volumes")->childCount(), 0u);
     EXPECT_EQ(childNamed(*childNamed(*viaDot.root, "System"), "Volumes")->childCount(), 0u);
@@ -580,6 +583,67 @@ TEST(BulkScanEngine, ManyFoldersOnManyThreadsGiveTheSameTreeForEveryLimit) {
         allocated = result.root->allocatedSize();
     }
     EXPECT_EQ(allocated, 5 * 4096 + int64_t(level.size()) * 512);
+}
+
+// A share that stops answering holds the threads that reached it in the kernel, where
+// cancelling cannot get them back. A later scan sharing the pool must still finish.
+TEST(BulkScanEngine, AScanCancelledWhileItsReadsHangLeavesThePoolToTheNextScan) {
+    constexpr int kThreads = 2;
+    WorkerPool pool(kThreads);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int hanging = 0;
+    bool answering = false;
+    VirtualTree dead;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        dead.listings["/dead"].push_back(dirEntry(name));
+        dead.listings[std::string("/dead/") + name] = {fileEntry("f", 1, 1)};
+    }
+    auto deadShare = [&](const std::string& path, std::span<const std::string> untouched) {
+        if (path != "/dead") {
+            std::unique_lock lock(mutex);
+            ++hanging;
+            changed.notify_all();
+            changed.wait(lock, [&] { return answering; });
+        }
+        return dead(path, untouched);
+    };
+    BulkScanEngine deadEngine(noDevice, neverSystemRoot, 4, deadShare, &pool);
+    CancellationToken deadToken;
+    auto deadScan = std::async(std::launch::async, [&] {
+        try {
+            deadEngine.scan("/dead", deadToken);
+            return false;
+        } catch (const ScanCancelled&) {
+            return true;
+        }
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return hanging == kThreads; });
+    }
+    deadToken.cancel();
+
+    VirtualTree healthy;
+    healthy.listings["/ok"] = {fileEntry("f", 10, 4096), dirEntry("sub")};
+    healthy.listings["/ok/sub"] = {fileEntry("g", 5, 4096)};
+    BulkScanEngine engine(noDevice, neverSystemRoot, 4, std::cref(healthy), &pool);
+    auto healthyScan = std::async(std::launch::async, [&] { return scanCapturingStdout(engine, "/ok"); });
+    const bool finished = healthyScan.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the healthy scan waited behind the threads of the cancelled one";
+
+    // The share answers again: everything ends, and the cancelled scan says so.
+    {
+        std::lock_guard lock(mutex);
+        answering = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(deadScan.get());
+    CapturedScan scanned = healthyScan.get();
+    ASSERT_TRUE(scanned.result.root);
+    EXPECT_EQ(scanned.result.root->logicalSize(), 15);
+    EXPECT_EQ(parseBulkSummary(scanned.printed).items, 4);
 }
 
 TEST(BulkScanEngine, SystemRootSkipPathsAreTheFoldersThatMirrorOtherVolumes) {
