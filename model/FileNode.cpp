@@ -161,22 +161,31 @@ void FileNode::clearChildren() {
 }
 
 void FileNode::adoptChildren(std::vector<FileNodePtr>&& children) {
+    adoptChildLists(std::span<std::vector<FileNodePtr>>(&children, 1));
+}
+
+void FileNode::adoptChildLists(std::span<std::vector<FileNodePtr>> lists) {
     clearChildren();
-    if (children.empty())
-        return;
+    size_t total = 0;
+    for (const std::vector<FileNodePtr>& list : lists)
+        total += list.size();
     // Only folders have room for children; a file handed some keeps none.
-    if (!isDirectory()) {
-        children.clear();
+    if (total == 0 || !isDirectory()) {
+        for (std::vector<FileNodePtr>& list : lists)
+            std::vector<FileNodePtr>().swap(list);
         return;
     }
-    ChildBlock* b = ChildBlock::make(children.size());
+    ChildBlock* b = ChildBlock::make(total);
     FileNodePtr* items = b->items();
-    for (size_t i = 0; i < children.size(); ++i) {
-        new (&items[i]) FileNodePtr(std::move(children[i]));
-        // One lock per child was a tenth of a scan's own work; no reader can be there yet.
-        items[i]->parent_ = this;
+    for (std::vector<FileNodePtr>& list : lists) {
+        for (FileNodePtr& child : list) {
+            new (items) FileNodePtr(std::move(child));
+            // One lock per child was a tenth of a scan's own work; no reader can be there yet.
+            (*items)->parent_ = this;
+            ++items;
+        }
+        std::vector<FileNodePtr>().swap(list);
     }
-    children.clear();
     childSlot() = b;
 }
 
