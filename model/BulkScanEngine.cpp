@@ -1,5 +1,6 @@
 #include "model/BulkScanEngine.h"
 
+#include "model/NodeAllocator.h"
 #include "model/Saturating.h"
 #include "model/ScanMountPoints.h"
 #include "model/SharedStorageTracker.h"
@@ -739,6 +740,7 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     const auto startTime = std::chrono::steady_clock::now();
 
     const std::string rootPath = scanRootPath(root);
+    NodeAllocator::startTree();
 
     ScanContext ctx{.reader = reader_,
                     .detector = cloudStatusDetector_,

@@ -1,6 +1,7 @@
 #include "model/FileManagerScanEngine.h"
 
 #include "model/BulkScanEngine.h"
+#include "model/NodeAllocator.h"
 #include "model/Saturating.h"
 #include "model/ScanMountPoints.h"
 #include "platform/BulkAttributeCall.h"
@@ -283,6 +284,7 @@ ScanResult FileManagerScanEngine::scan(const std::string& root, const Cancellati
     const auto startTime = std::chrono::steady_clock::now();
 
     const std::string rootPath = scanRootPath(root);
+    NodeAllocator::startTree();
 
     Walk walk{.detector = cloudStatusDetector_,
               .lister = lister_,

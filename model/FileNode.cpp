@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<int64_t> gNodeCounter{0};
 
+// Freeing at least this many nodes at once hands free memory back to the system.
+constexpr size_t kLargeTreeNodes = 100000;
+
 // A parent link is read by one thread while another may be dropping the parent (a
 // replaced tree is freed in the background while the cleanup list still holds some of
 // its nodes). Both sides take the lock of the child's stripe, so a reader either sees
@@ -308,7 +311,9 @@ void FileNode::destroy(FileNode* node) {
     }
     std::vector<FileNode*> list{node};
     pending = &list;
+    size_t freed = 0;
     while (!list.empty()) {
+        ++freed;
         FileNode* n = list.back();
         list.pop_back();
         if (n->childBlock()) {
@@ -326,6 +331,10 @@ void FileNode::destroy(FileNode* node) {
         NodeAllocator::deallocate(n, size);
     }
     pending = nullptr;
+    // A whole tree went (a rescan replaced it): its memory goes back to the system rather
+    // than staying beside the next tree.
+    if (freed >= kLargeTreeNodes)
+        NodeAllocator::releaseFreeMemory();
 }
 
 std::string_view pathExtension(std::string_view name) {

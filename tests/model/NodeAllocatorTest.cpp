@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <set>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -173,6 +175,62 @@ TEST(NodeAllocator, ShortLivedThreadsCarryOnTheSameSlab) {
         adjacent += static_cast<char*>(blocks[i]) == static_cast<char*>(blocks[i - 1]) + kSize;
     EXPECT_GE(adjacent, kThreads / 2);
     for (void* p : blocks)
+        NodeAllocator::deallocate(p, kSize);
+}
+
+// A rescan makes the new tree while the old one is alive, then frees the old one: the
+// slabs that leaves wholly free go back to the system (a few stay for the next scan), and
+// the memory that stays still serves.
+TEST(NodeAllocator, WhollyFreeSlabsGoBackToTheSystemAndTheRestStillServes) {
+    SKIP_WITHOUT_POOL();
+    constexpr size_t kSize = 248;     // a size no node of these tests has, so these slabs are ours alone
+    constexpr int kCount = 40 * 4096; // about 40 slabs
+    constexpr uintptr_t kSlabMask = ~uintptr_t(1024 * 1024 - 1);
+    // The replaced tree, then its successor, made while it is still alive.
+    std::vector<void*> made, next;
+    std::thread maker([&] {
+        for (int i = 0; i < kCount; ++i)
+            made.push_back(NodeAllocator::allocate(kSize));
+        NodeAllocator::startTree();
+        for (int i = 0; i < 1000; ++i)
+            next.push_back(NodeAllocator::allocate(kSize));
+    });
+    maker.join();
+    std::set<uintptr_t> slabs, nextSlabs;
+    for (void* p : made)
+        slabs.insert(reinterpret_cast<uintptr_t>(p) & kSlabMask);
+    for (void* p : next)
+        nextSlabs.insert(reinterpret_cast<uintptr_t>(p) & kSlabMask);
+    for (uintptr_t slab : nextSlabs)
+        EXPECT_FALSE(slabs.contains(slab)) << "a slab holds blocks of both trees";
+    std::thread freer([&] {
+        for (void* p : made)
+            NodeAllocator::deallocate(p, kSize);
+    });
+    freer.join();
+
+    EXPECT_GE(NodeAllocator::releaseFreeSlabs(), 1u);
+    size_t unmapped = 0;
+    for (uintptr_t slab : slabs)
+        unmapped += ::msync(reinterpret_cast<void*>(slab), 4096, MS_ASYNC) != 0 && errno == ENOMEM;
+    // Kept: the few reserved slabs and the one the making thread had not finished.
+    EXPECT_GE(unmapped + 6, slabs.size()) << "of " << slabs.size() << " slabs";
+
+    std::vector<unsigned char*> again;
+    std::thread user([&] {
+        for (int i = 0; i < kCount; ++i) {
+            auto* p = static_cast<unsigned char*>(NodeAllocator::allocate(kSize));
+            std::memset(p, i & 0xff, kSize);
+            again.push_back(p);
+        }
+    });
+    user.join();
+    EXPECT_EQ(std::set<unsigned char*>(again.begin(), again.end()).size(), again.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        ASSERT_EQ(again[i][kSize - 1], (unsigned char)(i & 0xff));
+    for (unsigned char* p : again)
+        NodeAllocator::deallocate(p, kSize);
+    for (void* p : next)
         NodeAllocator::deallocate(p, kSize);
 }
 
