@@ -31,7 +31,7 @@ WorkerPool& WorkerPool::shared() {
 }
 
 size_t WorkerPool::defaultThreadCount() {
-    return std::max<size_t>(std::thread::hardware_concurrency(), 2);
+    return kThreadsPerProcessor * std::max<size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 size_t WorkerPool::threadCount() const {

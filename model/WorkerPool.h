@@ -44,7 +44,11 @@ public:
     // The process-wide pool, started on first use with defaultThreadCount() threads and
     // kept until the process ends.
     static WorkerPool& shared();
-    // The number of active processors, at least 2.
+    // Three threads for each active processor. A scan's jobs spend most of their time in
+    // the kernel, and on a cold cache most of that waiting for the disk: more threads than
+    // processors keep more requests in flight while each waits, and cost no processor
+    // time when nothing waits.
+    static constexpr size_t kThreadsPerProcessor = 3;
     static size_t defaultThreadCount();
 
     // The threads running now, stand-ins included.
