@@ -80,7 +80,7 @@ struct Walk {
             return;
         if (++openFolders <= openFolderLimit)
             return;
-        for (size_t i = lowestOpen; i < stack.size(); ++i) {
+        for (size_t i = lowestOpen; i + 1 < stack.size(); ++i) {
             if (stack[i].directory) {
                 stack[i].directory.reset();
                 stack[i].reopens = true;
