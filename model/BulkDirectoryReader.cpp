@@ -187,10 +187,24 @@ Decoded decode(const std::byte* record, size_t length, BulkEntry& e, uint32_t& e
     throw BulkParserError(BulkParserError::Kind::readFailed, EIO);
 }
 
+// A thread keeps the buffer it read with last, so a scan thread does not queue for the
+// shared pool at every folder; the buffer goes to the pool when the thread ends.
+struct ThreadBuffer {
+    BulkBufferPool::Buffer buffer;
+    ~ThreadBuffer() { BulkBufferPool::shared().release(std::move(buffer)); }
+};
+thread_local ThreadBuffer tBuffer;
+
 class BufferLease {
 public:
-    BufferLease() : buffer_(BulkBufferPool::shared().acquire()) {}
-    ~BufferLease() { BulkBufferPool::shared().release(std::move(buffer_)); }
+    BufferLease()
+        : buffer_(tBuffer.buffer ? std::move(tBuffer.buffer) : BulkBufferPool::shared().acquire()) {}
+    ~BufferLease() {
+        if (!tBuffer.buffer)
+            tBuffer.buffer = std::move(buffer_);
+        else
+            BulkBufferPool::shared().release(std::move(buffer_));
+    }
     BufferLease(const BufferLease&) = delete;
     BufferLease& operator=(const BufferLease&) = delete;
     std::byte* get() const { return buffer_.get(); }

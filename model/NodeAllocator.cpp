@@ -131,28 +131,42 @@ struct SharedPool {
     // holding `mutex`.
     std::mutex releaseMutex;
 
+    // Whether a class has free blocks here, readable without the lock: while a new tree
+    // is made there are none, and looking for them under the lock at every node made the
+    // scan threads queue for it.
+    std::atomic<bool> stocked[kClassCount] = {};
+
     // The callers hold the lock.
+    void restock(size_t c) { stocked[c].store(fullBatches[c] || partial[c].head, std::memory_order_relaxed); }
     void pushBatch(size_t c, FreeList batch) {
         batch.head->nextBatch = fullBatches[c];
         fullBatches[c] = batch.head;
+        restock(c);
     }
     // At most one batch, possibly none.
     FreeList takeBatch(size_t c) {
+        FreeList taken;
         if (FreeBlock* b = fullBatches[c]) {
             fullBatches[c] = b->nextBatch;
-            return {b, batchCountOf(c)};
+            taken = {b, batchCountOf(c)};
+        } else {
+            taken = std::exchange(partial[c], {});
         }
-        return std::exchange(partial[c], {});
+        restock(c);
+        return taken;
     }
     void pushOne(size_t c, void* block) {
         partial[c].push(block);
         if (partial[c].count == batchCountOf(c))
             pushBatch(c, std::exchange(partial[c], {}));
+        restock(c);
     }
     void* popOne(size_t c) {
         if (!partial[c].head)
             partial[c] = takeBatch(c);
-        return partial[c].head ? partial[c].pop() : nullptr;
+        void* p = partial[c].head ? partial[c].pop() : nullptr;
+        restock(c);
+        return p;
     }
     // Adds a list of any length, keeping every full batch full.
     void give(size_t c, FreeList list) {
@@ -246,8 +260,10 @@ void* allocate(size_t size) {
     FreeList& local = tc.lists[c];
     if (!local.head) {
         SharedPool& pool = shared();
-        std::lock_guard lock(pool.mutex);
-        local = pool.takeBatch(c);
+        if (pool.stocked[c].load(std::memory_order_relaxed)) {
+            std::lock_guard lock(pool.mutex);
+            local = pool.takeBatch(c);
+        }
     }
     if (local.head)
         return local.pop();
@@ -375,6 +391,7 @@ size_t releaseFreeSlabs() {
         for (size_t c = 0; c < kClassCount; ++c) {
             taken[c].fullBatches = std::exchange(pool.fullBatches[c], nullptr);
             taken[c].partial = std::exchange(pool.partial[c], {});
+            pool.restock(c);
         }
         // Only slabs no thread cuts from any more can be wholly free.
         for (const auto& [slab, carved] : pool.slabs)
@@ -436,6 +453,7 @@ size_t releaseFreeSlabs() {
             if (r.fullBatches) {
                 r.lastBatch->nextBatch = pool.fullBatches[c];
                 pool.fullBatches[c] = r.fullBatches;
+                pool.restock(c);
             }
             pool.give(c, r.partial);
         }
