@@ -124,9 +124,14 @@ struct SharedPool {
     FreeBlock* fullBatches[kClassCount] = {};
     FreeList partial[kClassCount];
     SpareRegion* spareRegions = nullptr;
-    // Every slab by its start, with how many of its bytes blocks were cut from once no
-    // thread cuts from it any more (none while one still does).
-    std::unordered_map<uintptr_t, std::optional<size_t>> slabs;
+    // Every slab by its start: how many of its bytes blocks were cut from, once no thread
+    // cuts from it any more (none while one still does), and how many bytes of free blocks
+    // were taken out of the lists because the pages they were in went back to the system.
+    struct SlabInfo {
+        std::optional<size_t> carved;
+        size_t dropped = 0;
+    };
+    std::unordered_map<uintptr_t, SlabInfo> slabs;
     // Held for the whole of a release, so releases run one at a time; never taken while
     // holding `mutex`.
     std::mutex releaseMutex;
@@ -208,7 +213,7 @@ void retireSlab(SharedPool& pool, char* bump, char* bumpEnd) {
     if (!bumpEnd)
         return;
     const uintptr_t slab = slabOf(bumpEnd - 1);
-    pool.slabs[slab] = size_t(reinterpret_cast<uintptr_t>(bump) - slab);
+    pool.slabs[slab].carved = size_t(reinterpret_cast<uintptr_t>(bump) - slab);
 }
 
 struct ThreadCache {
@@ -286,7 +291,7 @@ void* allocate(size_t size) {
                 retireSlab(pool, reinterpret_cast<char*>(spare), spare->end);
             }
             if (spare)
-                pool.slabs[slabOf(spare)].reset();
+                pool.slabs[slabOf(spare)].carved.reset();
         }
         tc.generation = generation;
         if (spare) {
@@ -297,7 +302,7 @@ void* allocate(size_t size) {
             {
                 std::lock_guard lock(pool.mutex);
                 try {
-                    pool.slabs.emplace(uintptr_t(slab), std::nullopt);
+                    pool.slabs.emplace(uintptr_t(slab), SharedPool::SlabInfo{});
                 } catch (...) {
                     ::munmap(slab, kSlabSize);
                     throw;
@@ -381,10 +386,25 @@ void startTree() {
     gGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+constexpr size_t kPageSize = 4096;
+constexpr size_t kPagesPerSlab = kSlabSize / kPageSize;
+
+// What the free blocks of one slab cover, counted on a release.
+struct SlabCount {
+    size_t carved = 0;
+    size_t dropped = 0;             // free bytes already taken out of the lists
+    size_t free = 0;                // free bytes in the lists
+    std::vector<uint16_t> pageFree; // free bytes a page, filled in for slabs that stay
+};
+
+} // namespace
+
 size_t releaseFreeSlabs() {
     SharedPool& pool = shared();
     ClassBlocks taken[kClassCount];
-    std::unordered_map<uintptr_t, size_t> freeBytes; // by slab
+    std::unordered_map<uintptr_t, SlabCount> counts; // by slab
     std::lock_guard releasing(pool.releaseMutex);
     {
         std::lock_guard lock(pool.mutex);
@@ -394,34 +414,61 @@ size_t releaseFreeSlabs() {
             pool.restock(c);
         }
         // Only slabs no thread cuts from any more can be wholly free.
-        for (const auto& [slab, carved] : pool.slabs)
-            if (carved)
-                freeBytes.emplace(slab, 0);
+        for (const auto& [slab, info] : pool.slabs)
+            if (info.carved)
+                counts.emplace(slab, SlabCount{.carved = *info.carved, .dropped = info.dropped});
     }
-    // The walk over the free blocks touches each one, so it runs without the lock: threads
-    // that need blocks meanwhile cut fresh ones.
+    // The walks over the free blocks touch each one, so they run without the lock:
+    // threads that need blocks meanwhile cut fresh ones.
     for (size_t c = 0; c < kClassCount; ++c) {
         taken[c].forEach(c, [&](FreeBlock* b) {
-            auto it = freeBytes.find(slabOf(b));
-            if (it != freeBytes.end())
-                it->second += blockSizeOf(c);
+            auto it = counts.find(slabOf(b));
+            if (it != counts.end())
+                it->second.free += blockSizeOf(c);
         });
     }
+    // A wholly free slab goes, bar a few kept for the next scan. In a slab that still
+    // holds live blocks (a tree was made while the one before it was alive), the pages
+    // its free blocks cover whole go instead.
     std::vector<uintptr_t> released;
-    {
-        std::lock_guard lock(pool.mutex);
-        size_t kept = 0;
-        for (const auto& [slab, bytes] : freeBytes) {
-            const std::optional<size_t>& carved = pool.slabs.at(slab);
-            // A slab that is wholly free, bar a few kept for the next scan.
-            if (carved && bytes == *carved && kept++ >= kReservedSlabs)
+    size_t kept = 0;
+    for (auto& [slab, count] : counts) {
+        if (count.free + count.dropped == count.carved) {
+            if (kept++ >= kReservedSlabs)
                 released.push_back(slab);
+        } else if (count.free > 0) {
+            count.pageFree.assign(kPagesPerSlab, 0);
         }
     }
-    std::unordered_map<uintptr_t, bool> isReleased;
-    isReleased.reserve(released.size());
     for (uintptr_t slab : released)
-        isReleased.emplace(slab, true);
+        counts.erase(slab);
+    std::unordered_map<uintptr_t, bool> releasedSet;
+    for (uintptr_t slab : released)
+        releasedSet.emplace(slab, true);
+    for (size_t c = 0; c < kClassCount; ++c) {
+        taken[c].forEach(c, [&](FreeBlock* b) {
+            auto it = counts.find(slabOf(b));
+            if (it == counts.end() || it->second.pageFree.empty())
+                return;
+            size_t from = reinterpret_cast<uintptr_t>(b) - it->first;
+            const size_t to = from + blockSizeOf(c);
+            while (from < to) {
+                const size_t pageEnd = (from / kPageSize + 1) * kPageSize;
+                const size_t end = std::min(to, pageEnd);
+                it->second.pageFree[from / kPageSize] += uint16_t(end - from);
+                from = end;
+            }
+        });
+    }
+    // A page goes when free blocks cover every byte of it that was ever cut. The blocks
+    // that start in it leave the lists (their links are in it); one that starts before it
+    // and reaches into it stays, and its tail is simply zero when it is used again.
+    auto pageGoes = [&](const SlabCount& count, size_t offset) {
+        const size_t page = offset / kPageSize;
+        const size_t cut =
+            std::min(kPageSize, count.carved > page * kPageSize ? count.carved - page * kPageSize : 0);
+        return cut > 0 && count.pageFree[page] == cut;
+    };
     Rebuilt rebuilt[kClassCount];
     for (size_t c = 0; c < kClassCount; ++c) {
         // Links are read before a block is put on another list.
@@ -429,8 +476,16 @@ size_t releaseFreeSlabs() {
         for (FreeBlock* batch = taken[c].fullBatches; batch; batch = batch->nextBatch)
             batchHeads.push_back(batch);
         auto keep = [&](FreeBlock* b) {
-            if (!isReleased.contains(slabOf(b)))
-                rebuilt[c].add(c, b);
+            const uintptr_t slab = slabOf(b);
+            if (releasedSet.contains(slab))
+                return;
+            auto it = counts.find(slab);
+            if (it != counts.end() && !it->second.pageFree.empty() &&
+                pageGoes(it->second, reinterpret_cast<uintptr_t>(b) - slab)) {
+                it->second.dropped += blockSizeOf(c);
+                return;
+            }
+            rebuilt[c].add(c, b);
         };
         for (FreeBlock* head : batchHeads) {
             FreeBlock* b = head;
@@ -446,6 +501,24 @@ size_t releaseFreeSlabs() {
             b = next;
         }
     }
+    // Before the kept blocks go back: one of them may reach into a page that goes, and
+    // whatever is written there once it is handed out must not be undone.
+    for (const auto& [slab, count] : counts) {
+        if (count.pageFree.empty())
+            continue;
+        for (size_t page = 0; page < kPagesPerSlab;) {
+            if (!pageGoes(count, page * kPageSize)) {
+                ++page;
+                continue;
+            }
+            size_t last = page;
+            while (last + 1 < kPagesPerSlab && pageGoes(count, (last + 1) * kPageSize))
+                ++last;
+            ::madvise(reinterpret_cast<void*>(slab + page * kPageSize), (last - page + 1) * kPageSize,
+                      MADV_DONTNEED);
+            page = last + 1;
+        }
+    }
     {
         std::lock_guard lock(pool.mutex);
         for (size_t c = 0; c < kClassCount; ++c) {
@@ -459,6 +532,8 @@ size_t releaseFreeSlabs() {
         }
         for (uintptr_t slab : released)
             pool.slabs.erase(slab);
+        for (const auto& [slab, count] : counts)
+            pool.slabs.at(slab).dropped = count.dropped;
     }
     for (uintptr_t slab : released)
         ::munmap(reinterpret_cast<void*>(slab), kSlabSize);

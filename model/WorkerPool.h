@@ -44,11 +44,12 @@ public:
     // The process-wide pool, started on first use with defaultThreadCount() threads and
     // kept until the process ends.
     static WorkerPool& shared();
-    // Three threads for each active processor. A scan's jobs spend most of their time in
+    // Two threads for each active processor. A scan's jobs spend most of their time in
     // the kernel, and on a cold cache most of that waiting for the disk: more threads than
     // processors keep more requests in flight while each waits, and cost no processor
-    // time when nothing waits.
-    static constexpr size_t kThreadsPerProcessor = 3;
+    // time when nothing waits. (Three did no better cold, and every thread keeps a little
+    // memory of its own between scans.)
+    static constexpr size_t kThreadsPerProcessor = 2;
     static size_t defaultThreadCount();
 
     // The threads running now, stand-ins included.

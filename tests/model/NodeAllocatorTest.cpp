@@ -8,6 +8,7 @@
 #include <set>
 #include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -232,6 +233,71 @@ TEST(NodeAllocator, WhollyFreeSlabsGoBackToTheSystemAndTheRestStillServes) {
         NodeAllocator::deallocate(p, kSize);
     for (void* p : next)
         NodeAllocator::deallocate(p, kSize);
+}
+
+// A slab that still holds a few live blocks cannot go, but the pages its free blocks
+// cover whole can; once the last blocks are freed too, the slab goes.
+TEST(NodeAllocator, PagesOfFreeBlocksGoBackWhileTheirSlabStillHoldsLiveOnes) {
+    SKIP_WITHOUT_POOL();
+    constexpr size_t kSize = 240; // a size of its own among these tests
+    constexpr int kCount = 8 * 4096;
+    constexpr int kEvery = 64; // one live block every few pages
+    constexpr uintptr_t kSlabMask = ~uintptr_t(1024 * 1024 - 1);
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char*> made;
+    std::thread maker([&] {
+        for (int i = 0; i < kCount; ++i) {
+            auto* p = static_cast<unsigned char*>(NodeAllocator::allocate(kSize));
+            std::memset(p, i & 0xff, kSize);
+            made.push_back(p);
+        }
+    });
+    maker.join();
+    std::set<uintptr_t> slabs, livePages;
+    for (int i = 0; i < kCount; ++i) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(made[size_t(i)]);
+        slabs.insert(at & kSlabMask);
+        if (i % kEvery == 0)
+            for (uintptr_t p = at & ~uintptr_t(page - 1); p < at + kSize; p += page)
+                livePages.insert(p);
+    }
+    std::thread freer([&] {
+        for (int i = 0; i < kCount; ++i)
+            if (i % kEvery != 0)
+                NodeAllocator::deallocate(made[size_t(i)], kSize);
+    });
+    freer.join();
+    NodeAllocator::releaseFreeSlabs();
+
+    for (int i = 0; i < kCount; i += kEvery)
+        for (size_t b = 0; b < kSize; ++b)
+            ASSERT_EQ(made[size_t(i)][b], (unsigned char)(i & 0xff)) << "a live block lost its content";
+    // Pages of the blocks made that hold no live block: resident or not.
+    size_t freePages = 0, residentFreePages = 0;
+    std::set<uintptr_t> seen;
+    for (unsigned char* p : made) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(page - 1);
+        if (livePages.contains(at) || !seen.insert(at).second)
+            continue;
+        unsigned char resident = 0;
+        ASSERT_EQ(::mincore(reinterpret_cast<void*>(at), page, &resident), 0);
+        ++freePages;
+        residentFreePages += resident & 1;
+    }
+    // Kept: the slab the making thread had not finished, and those a few blocks reach into.
+    EXPECT_LE(residentFreePages * 4, freePages)
+        << residentFreePages << " of " << freePages << " still resident";
+
+    std::thread rest([&] {
+        for (int i = 0; i < kCount; i += kEvery)
+            NodeAllocator::deallocate(made[size_t(i)], kSize);
+    });
+    rest.join();
+    NodeAllocator::releaseFreeSlabs();
+    size_t unmapped = 0;
+    for (uintptr_t slab : slabs)
+        unmapped += ::msync(reinterpret_cast<void*>(slab), 4096, MS_ASYNC) != 0 && errno == ENOMEM;
+    EXPECT_GE(unmapped + 6, slabs.size()) << "of " << slabs.size() << " slabs";
 }
 
 } // namespace
