@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ inline uint64_t countNodes(const FileNode& root) {
             stack.push_back(c.get());
     }
     return count;
+}
+
+// The process's resident set now (VmRSS), 0 when it cannot be read.
+inline long residentKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+            break;
+    std::fclose(f);
+    return kib;
 }
 
 // The process's peak resident set so far.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Times scan_bench against gdu on one tree, warm cache, the two runs alternating.
 #
-#   bench/compare.sh [-r RUNS] [-e bulk|enum] [-b BUILD_DIR] [--ncdu] DIR
+#   bench/compare.sh [-r RUNS] [-e bulk|enum] [-b BUILD_DIR] [--ncdu] [--cold] DIR
 #
+# With --cold every timed run starts from a cold cache: the page, dentry and inode
+# caches are dropped before it (sync; echo 3 > /proc/sys/vm/drop_caches, as root). That
+# slows down everything else on the machine for a moment; keep RUNS small.
 # scan_bench is taken from BUILD_DIR/bench/scan_bench, or $SCAN_BENCH, or PATH.
 # Before timing, one untimed run of each warms the caches and gdu's JSON export is
 # counted to show that gdu walked every item (its count includes the "._" files that
@@ -15,8 +18,9 @@ runs=5
 engine=bulk
 build=
 with_ncdu=0
+cold=0
 usage() {
-    echo "usage: $0 [-r RUNS] [-e bulk|enum] [-b BUILD_DIR] [--ncdu] DIR" >&2
+    echo "usage: $0 [-r RUNS] [-e bulk|enum] [-b BUILD_DIR] [--ncdu] [--cold] DIR" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -25,6 +29,7 @@ while [ $# -gt 0 ]; do
     -e) engine=$2; shift 2 ;;
     -b) build=$2; shift 2 ;;
     --ncdu) with_ncdu=1; shift ;;
+    --cold) cold=1; shift ;;
     -h | --help) usage ;;
     -*) usage ;;
     *) break ;;
@@ -57,13 +62,26 @@ echo "scan_bench warm-up: $last"
 gdu_items=$(gdu --config-file /dev/null -n -p -i '' -o - "$tree" | grep -o '{"name":' | wc -l)
 echo "gdu items walked (JSON export): $gdu_items"
 
+if [ "$cold" = 1 ]; then
+    [ -w /proc/sys/vm/drop_caches ] || { echo "--cold needs root (/proc/sys/vm/drop_caches)" >&2; exit 1; }
+    echo "cold cache: caches dropped before every timed run"
+fi
+drop_caches() {
+    if [ "$cold" = 1 ]; then
+        sync
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
+}
+
 bench_times=() bench_rss=() gdu_times=() gdu_rss=() ncdu_times=()
 for i in $(seq 1 "$runs"); do
+    drop_caches
     last=$("$bench" --engine "$engine" "$tree" 2>/dev/null | tail -n 1)
     s=$(result_value seconds "$last")
     k=$(result_value peak_rss_kib "$last")
     bench_times+=("$s") bench_rss+=("$k")
 
+    drop_caches
     t0=$(now)
     g=$(/usr/bin/time -f '%M' "${gdu_cmd[@]}" 2>&1 >/dev/null | tail -n 1)
     t1=$(now)
@@ -72,6 +90,7 @@ for i in $(seq 1 "$runs"); do
 
     line=$(printf 'run %d: scan_bench %.3f s %d KiB | gdu %.3f s %d KiB' "$i" "$s" "$k" "$gt" "$g")
     if [ "$with_ncdu" = 1 ]; then
+        drop_caches
         nt=$(seconds_of ncdu -0 -o /dev/null "$tree" 2>/dev/null)
         ncdu_times+=("$nt")
         line+=$(printf ' | ncdu %.3f s' "$nt")
@@ -95,5 +114,11 @@ printf 'gdu median: %.3f s (best %.3f s), peak RSS median %.0f KiB (%.1f MiB)\n'
 if [ "$with_ncdu" = 1 ]; then
     printf 'ncdu median: %.3f s\n' "$(printf '%s\n' "${ncdu_times[@]}" | median)"
 fi
+pair_ratios=()
+for i in "${!bench_times[@]}"; do
+    pair_ratios+=("$(echo "${bench_times[$i]} / ${gdu_times[$i]}" | bc -l)")
+done
+printf 'ratio scan_bench/gdu: %.2fx (medians), %.2fx (median of the runs side by side)\n' \
+    "$(echo "$bm / $gm" | bc -l)" "$(printf '%s\n' "${pair_ratios[@]}" | median)"
 printf 'ratio gdu/scan_bench: %.2fx (medians), %.2fx (best runs)\n' "$(echo "$gm / $bm" | bc -l)" \
     "$(echo "$gmin / $bmin" | bc -l)"

@@ -1,7 +1,8 @@
 // Rescans one folder many times through the scan coordinator and reports whether the
-// process's memory levels off or keeps growing with every rescan.
+// process's memory levels off or keeps growing with every rescan, and whether the memory
+// of a replaced tree goes back to the system.
 //
-//     rescan_bench [--scans N] DIR
+//     rescan_bench [--scans N] [--settle S] DIR
 //
 // DIR becomes a favourite in a sidebar model of its own (favourites file in a temporary
 // folder, no volumes), and the coordinator with the real engines, the map's model and a
@@ -9,13 +10,21 @@
 // is cleared, its history emptied and the coordinator drops its cached tree; all of them
 // let go of it on background threads, as the application does, and the benchmark waits
 // for every such thread (and the previous scan's own) to end, so one tree is alive at a
-// time. N is 50 by default. Output
-// shows the peak resident set every tenth scan; its last line is
+// time. N is 50 by default. Output shows the peak resident set every tenth scan. S
+// seconds (5 by default) after the first scan and after the last one, once every
+// background thread has ended, it reads the resident set as it is then (VmRSS). Its last
+// line is
 //
 //     scans=N nodes=M first_peak_rss_kib=A last_peak_rss_kib=B ratio=R
+//         first_rss_kib=C last_rss_kib=D rss_ratio=Q
 //
-// with A the process's peak after the first scan, B after the last and R = B / A. The
-// exit status is 1 when R is above 1.2: memory a rescan frees should serve the next one.
+// (one line) with A the process's peak after the first scan, B after the last, R = B / A,
+// C and D the resident sets S seconds after the first and the last scan, and Q = D / C.
+// Then it rescans once more the way the window does, with the tree still shown while its
+// successor is scanned, and adds shown_rescan_rss_kib=E shown_rescan_rss_ratio=E/C: the
+// resident set S seconds after that. The exit status is 1 when any ratio is above 1.2:
+// memory a rescan frees should serve the next one, and what the replaced tree held should
+// not stay resident beside the new one.
 
 #include "bench/BenchSupport.h"
 #include "map/QuorvaViewModel.h"
@@ -44,7 +53,7 @@ namespace {
 constexpr double kAllowedGrowth = 1.2;
 
 int usage() {
-    std::fprintf(stderr, "usage: rescan_bench [--scans N] DIR\n");
+    std::fprintf(stderr, "usage: rescan_bench [--scans N] [--settle S] DIR\n");
     return 2;
 }
 
@@ -74,10 +83,10 @@ void waitForThreadsToEnd(const std::set<long>& lasting) {
     }
 }
 
-// Runs the event loop until the coordinator has shown a tree and ended its scan.
-bool waitForScan(qv::SidebarViewModel& sidebar, qv::QuorvaViewModel& map) {
+// Runs the event loop until `done` holds, for at most ten minutes.
+template <typename Done> bool waitFor(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!map.rootNode() || sidebar.scanningSourceID()) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -85,16 +94,26 @@ bool waitForScan(qv::SidebarViewModel& sidebar, qv::QuorvaViewModel& map) {
     return true;
 }
 
+// Runs the event loop until the coordinator has shown a tree and ended its scan.
+bool waitForScan(qv::SidebarViewModel& sidebar, qv::QuorvaViewModel& map) {
+    return waitFor([&] { return map.rootNode() && !sidebar.scanningSourceID(); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int scans = 50;
+    double settle = 5;
     std::string dir;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--scans" && i + 1 < argc) {
             scans = std::atoi(argv[++i]);
             if (scans < 1)
+                return usage();
+        } else if (a == "--settle" && i + 1 < argc) {
+            settle = std::atof(argv[++i]);
+            if (settle < 0)
                 return usage();
         } else if (a.starts_with("-") || !dir.empty()) {
             return usage();
@@ -137,6 +156,8 @@ int main(int argc, char** argv) {
 
     long firstPeak = 0;
     long lastPeak = 0;
+    long firstRss = 0;
+    long lastRss = 0;
     uint64_t nodes = 0;
     for (int scan = 1; scan <= scans; ++scan) {
         if (scan == 1) {
@@ -163,15 +184,43 @@ int main(int argc, char** argv) {
             firstPeak = lastPeak;
             nodes = qv::bench::countNodes(*map.rootNode());
         }
+        if (scan == 1 || scan == scans) {
+            // What stays resident once the process is quiet: the tree shown and whatever
+            // the trees before it left behind.
+            waitForThreadsToEnd(lasting);
+            std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+            (scan == 1 ? firstRss : lastRss) = qv::bench::residentKiB();
+        }
         if (scan == 1 || scan % 10 == 0 || scan == scans) {
-            std::printf("scan=%d peak_rss_kib=%ld\n", scan, lastPeak);
+            std::printf("scan=%d peak_rss_kib=%ld rss_kib=%ld\n", scan, lastPeak, qv::bench::residentKiB());
             std::fflush(stdout);
         }
     }
 
+    // One more rescan, the way the window makes it: the tree stays shown while its
+    // successor is scanned, and goes once that is shown, so two trees are alive for a
+    // while. What the old one held must not stay resident after it went.
+    const qv::FileNode* const shown = map.rootNode().get();
+    coordinator.rescan(source);
+    if (!waitFor(
+            [&] { return map.rootNode() && map.rootNode().get() != shown && !sidebar.scanningSourceID(); })) {
+        std::fprintf(stderr, "rescan_bench: the rescan of the shown tree did not end\n");
+        return 1;
+    }
+    const long shownPeak = qv::bench::peakRssKiB();
+    waitForThreadsToEnd(lasting);
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    const long shownRss = qv::bench::residentKiB();
+    std::printf("rescan of the shown tree: peak_rss_kib=%ld rss_kib=%ld\n", shownPeak, shownRss);
+
     const double ratio = double(lastPeak) / double(firstPeak);
-    std::printf("scans=%d nodes=%llu first_peak_rss_kib=%ld last_peak_rss_kib=%ld ratio=%.3f\n", scans,
-                (unsigned long long)nodes, firstPeak, lastPeak, ratio);
+    const double rssRatio = double(lastRss) / double(firstRss);
+    const double shownRatio = double(shownRss) / double(firstRss);
+    std::printf(
+        "scans=%d nodes=%llu first_peak_rss_kib=%ld last_peak_rss_kib=%ld ratio=%.3f first_rss_kib=%ld "
+        "last_rss_kib=%ld rss_ratio=%.3f shown_rescan_rss_kib=%ld shown_rescan_rss_ratio=%.3f\n",
+        scans, (unsigned long long)nodes, firstPeak, lastPeak, ratio, firstRss, lastRss, rssRatio, shownRss,
+        shownRatio);
     std::fflush(stdout);
-    return ratio > kAllowedGrowth ? 1 : 0;
+    return ratio > kAllowedGrowth || rssRatio > kAllowedGrowth || shownRatio > kAllowedGrowth ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // Times one scan of a folder the way the application runs it and reports what the
 // finished tree costs.
 //
-//     scan_bench [--engine bulk|enum] [--threads N] DIR
+//     scan_bench [--engine bulk|enum] [--threads N] [--free] DIR
 //
 // The engine (bulk by default, or the directory-enumeration one) is made as the scan
 // coordinator makes it: the default device-id provider, the system-root test and, for
@@ -15,7 +15,10 @@
 //     nodes=N allocated=BYTES logical=BYTES seconds=S peak_rss_kib=K
 //
 // with N counted by walking the tree, S the wall time of the scan call and K the
-// process's peak resident set.
+// process's peak resident set. The tree is not freed at exit, as the window keeps a
+// finished scan (a line before the last one says so), so timings of the whole process
+// leave its teardown out; with --free it is freed and the time that took goes to
+// standard error.
 
 #include "bench/BenchSupport.h"
 #include "model/BulkScanEngine.h"
@@ -39,7 +42,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] [--threads N] DIR\n");
+    std::fprintf(stderr, "usage: scan_bench [--engine bulk|enum] [--threads N] [--free] DIR\n");
     return 2;
 }
 
@@ -49,9 +52,12 @@ int main(int argc, char** argv) {
     std::string engineName = "bulk";
     std::string dir;
     long threads = 0;
+    bool frees = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (a == "--engine" && i + 1 < argc)
+        if (a == "--free")
+            frees = true;
+        else if (a == "--engine" && i + 1 < argc)
             engineName = argv[++i];
         else if (a.starts_with("--engine="))
             engineName = std::string(a.substr(9));
@@ -110,10 +116,17 @@ int main(int argc, char** argv) {
     // The peak is taken with the whole tree alive and before the walk adds its stack.
     long peak = qv::bench::peakRssKiB();
     uint64_t nodes = qv::bench::countNodes(*result.root);
+    if (!frees)
+        std::printf("scan_bench: the tree is kept at exit, not freed, as the window keeps a finished scan\n");
     std::printf("nodes=%" PRIu64 " allocated=%" PRId64 " logical=%" PRId64 " seconds=%.3f peak_rss_kib=%ld\n",
                 nodes, result.root->allocatedSize(), result.root->logicalSize(), seconds, peak);
     std::fflush(stdout);
 
+    if (!frees) {
+        // Left to the end of the process, which takes the memory back wholesale.
+        new qv::ScanResult(std::move(result));
+        return 0;
+    }
     // Dropping a big tree should be quick and must not recurse; worth seeing, off stdout.
     auto freeStart = std::chrono::steady_clock::now();
     result = {};

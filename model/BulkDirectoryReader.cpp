@@ -187,22 +187,24 @@ Decoded decode(const std::byte* record, size_t length, BulkEntry& e, uint32_t& e
     throw BulkParserError(BulkParserError::Kind::readFailed, EIO);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
+// A thread keeps the buffer it read with last, so a scan thread does not queue for the
+// shared pool at every folder; the buffer goes to the pool when the thread ends.
+struct ThreadBuffer {
+    BulkBufferPool::Buffer buffer;
+    ~ThreadBuffer() { BulkBufferPool::shared().release(std::move(buffer)); }
 };
+thread_local ThreadBuffer tBuffer;
 
 class BufferLease {
 public:
-    BufferLease() : buffer_(BulkBufferPool::shared().acquire()) {}
-    ~BufferLease() { BulkBufferPool::shared().release(std::move(buffer_)); }
+    BufferLease()
+        : buffer_(tBuffer.buffer ? std::move(tBuffer.buffer) : BulkBufferPool::shared().acquire()) {}
+    ~BufferLease() {
+        if (!tBuffer.buffer)
+            tBuffer.buffer = std::move(buffer_);
+        else
+            BulkBufferPool::shared().release(std::move(buffer_));
+    }
     BufferLease(const BufferLease&) = delete;
     BufferLease& operator=(const BufferLease&) = delete;
     std::byte* get() const { return buffer_.get(); }
@@ -273,44 +275,62 @@ std::vector<BulkEntry> readEntries(const std::string& path) {
     return readListing(path).entries;
 }
 
-BulkListing readListing(const std::string& path, std::span<const std::string> untouched) {
+bool isGoneSinceListed(int code) {
+    return code == ENOENT || code == ENOTDIR || code == ELOOP || code == ESTALE;
+}
+
+UniqueFd openFolder(const FolderLocation& at, struct stat* stat) {
+    const std::string& path = at.path;
     // A path cut short at an embedded NUL would name another directory.
     if (path.find('\0') != std::string::npos)
         throw BulkParserError(BulkParserError::Kind::openFailed, EINVAL);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd;
+    if (at.parentFd >= 0) {
+        // By its name in the folder above: the kernel walks one component, not the whole
+        // path again, paths longer than PATH_MAX still open, and a folder that was
+        // replaced by a link to somewhere else since the listing is not followed.
+        const size_t slash = path.rfind('/');
+        const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        if (*name == '\0')
+            throw BulkParserError(BulkParserError::Kind::openFailed, EINVAL);
+        fd = UniqueFd(::openat(at.parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    } else {
+        fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!fd)
         throw BulkParserError(BulkParserError::Kind::openFailed, errno);
-    const Descriptor descriptor(fd);
-    const BufferLease buffer;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        throw BulkParserError(BulkParserError::Kind::openFailed, errno);
+    // Another folder moved in under the same name is not the one that was listed.
+    if ((at.expected.inode != 0 && uint64_t(st.st_ino) != at.expected.inode) ||
+        (at.expected.device != 0 && uint64_t(st.st_dev) != at.expected.device))
+        throw BulkParserError(BulkParserError::Kind::openFailed, ESTALE);
+    if (stat)
+        *stat = st;
+    return fd;
+}
 
-    BulkListing listing;
+namespace {
+
+// Moves the entries named in `untouched` from the entries to the untouched list.
+void setApartUntouched(BulkListing& listing, std::span<const std::string> untouched) {
+    if (untouched.empty())
+        return;
+    // Their records hold no more than a name and a type; they must not pass for entries
+    // that were looked at.
     std::vector<BulkEntry>& entries = listing.entries;
-    for (;;) {
-        const int n =
-            pf::getAttrListBulk(fd, kRequest, buffer.get(), BulkBufferPool::kBufferSize, kOptions, untouched);
-        if (n < 0)
-            throw BulkParserError(BulkParserError::Kind::readFailed, errno);
-        if (n == 0)
-            break;
-        // Most folders arrive in one batch; sizing the list to it leaves no slack behind
-        // while the scan holds many listings at once. Later batches grow it as usual.
-        if (entries.empty())
-            entries.reserve(size_t(n));
-        decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, entries, &listing.unreadableCount);
-    }
-    if (!untouched.empty()) {
-        // Their records hold no more than a name and a type; they must not pass for
-        // entries that were looked at.
-        auto isUntouched = [&](const BulkEntry& e) {
-            return std::find(untouched.begin(), untouched.end(), e.name) != untouched.end();
-        };
-        auto moved = std::stable_partition(entries.begin(), entries.end(),
-                                           [&](const BulkEntry& e) { return !isUntouched(e); });
-        for (auto it = moved; it != entries.end(); ++it)
-            listing.untouched.push_back({.name = std::move(it->name), .objType = it->objType});
-        entries.erase(moved, entries.end());
-    }
+    auto isUntouched = [&](const BulkEntry& e) {
+        return std::find(untouched.begin(), untouched.end(), e.name) != untouched.end();
+    };
+    auto moved = std::stable_partition(entries.begin(), entries.end(),
+                                       [&](const BulkEntry& e) { return !isUntouched(e); });
+    for (auto it = moved; it != entries.end(); ++it)
+        listing.untouched.push_back({.name = std::move(it->name), .objType = it->objType});
+    entries.erase(moved, entries.end());
+}
 
+void roundEstimatesOf(std::vector<BulkEntry>& entries, int fd) {
     bool anyEstimated = false;
     for (const BulkEntry& e : entries)
         anyEstimated = anyEstimated || e.allocatedSizeEstimated;
@@ -319,6 +339,115 @@ BulkListing readListing(const std::string& path, std::span<const std::string> un
         struct statvfs fs;
         if (::fstatvfs(fd, &fs) == 0)
             roundEstimates(entries, fs.f_frsize);
+    }
+}
+
+// Reads a part of a large folder's listing under a lock, then looks at its entries
+// outside it, so the parts can be looked at on several threads at once.
+class DirectoryRest final : public ListingRest {
+public:
+    DirectoryRest(int fd, std::span<const std::string> untouched)
+        : fd_(fd), untouched_(untouched.begin(), untouched.end()) {}
+
+    std::optional<size_t> readNext(BulkListing& part) override {
+        // About two thousand entries of ordinary names: enough to be worth a thread's
+        // while, few enough that a part's entries stay small.
+        alignas(8) char raw[kPartBytes];
+        long got = 0;
+        size_t place = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (done_)
+                return std::nullopt;
+            got = pf::readDirectoryEntries(fd_, raw, sizeof raw);
+            if (got <= 0) {
+                done_ = true;
+                if (got < 0)
+                    throw BulkParserError(BulkParserError::Kind::readFailed, errno);
+                return std::nullopt;
+            }
+            place = next_++;
+        }
+        // Looked at through a descriptor of its own: every look at an entry takes a
+        // reference on the open folder it is relative to, and threads that all take it on
+        // one would queue for it.
+        const UniqueFd own(::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int fd = own ? own.get() : fd_;
+        const BufferLease buffer;
+        size_t offset = 0;
+        for (;;) {
+            const int n = pf::getAttrListOfEntries(fd, kRequest, raw, size_t(got), &offset, buffer.get(),
+                                                   BulkBufferPool::kBufferSize, kOptions, untouched_);
+            if (n < 0)
+                throw BulkParserError(BulkParserError::Kind::readFailed, errno);
+            if (n == 0)
+                break;
+            decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, part.entries, &part.unreadableCount);
+        }
+        setApartUntouched(part, untouched_);
+        roundEstimatesOf(part.entries, fd_);
+        return place;
+    }
+
+private:
+    static constexpr size_t kPartBytes = 16 * 1024;
+    const int fd_;
+    const std::vector<std::string> untouched_;
+    std::mutex mutex_;
+    bool done_ = false;
+    size_t next_ = 0;
+};
+
+} // namespace
+
+BulkListing openListing(const FolderLocation& location, std::span<const std::string> untouched) {
+    BulkListing listing;
+    struct stat st;
+    listing.directory = openFolder(location, &st);
+    listing.identity = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    listing.ownAllocatedSize = st.st_blocks > std::numeric_limits<int64_t>::max() / 512
+                                   ? std::numeric_limits<int64_t>::max()
+                                   : int64_t(st.st_blocks) * 512;
+    const int fd = listing.directory.get();
+    {
+        const BufferLease buffer;
+        std::vector<BulkEntry>& entries = listing.entries;
+        // Most folders are done in one call, and the next one says so. A folder that
+        // fills a second buffer is large: what is left of it is read part by part.
+        for (int call = 0;; ++call) {
+            if (call == 2) {
+                listing.rest = std::make_unique<DirectoryRest>(fd, untouched);
+                break;
+            }
+            const int n = pf::getAttrListBulk(fd, kRequest, buffer.get(), BulkBufferPool::kBufferSize,
+                                              kOptions, untouched);
+            if (n < 0)
+                throw BulkParserError(BulkParserError::Kind::readFailed, errno);
+            if (n == 0)
+                break;
+            // Most folders arrive in one batch; sizing the list to it leaves no slack
+            // behind while the scan holds many listings at once.
+            if (entries.empty())
+                entries.reserve(size_t(n));
+            decodeBatch(buffer.get(), BulkBufferPool::kBufferSize, n, entries, &listing.unreadableCount);
+        }
+    }
+    setApartUntouched(listing, untouched);
+    roundEstimatesOf(listing.entries, fd);
+    return listing;
+}
+
+BulkListing readListing(const std::string& path, std::span<const std::string> untouched) {
+    BulkListing listing = openListing(FolderLocation{path}, untouched);
+    while (listing.rest) {
+        BulkListing part;
+        if (!listing.rest->readNext(part))
+            listing.rest.reset();
+        for (BulkEntry& e : part.entries)
+            listing.entries.push_back(std::move(e));
+        for (BulkEntry& e : part.untouched)
+            listing.untouched.push_back(std::move(e));
+        listing.unreadableCount += part.unreadableCount;
     }
     return listing;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileNode.h"
+#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qv {
@@ -29,8 +31,49 @@ struct BulkEntry {
     uint64_t cloneID = 0;
 };
 
+// Which object a folder is: its device (st_dev) and inode. 0 stands for not known.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// A folder to be read. With the descriptor of the folder it lies in, the folder is opened
+// relative to it, by its name (the last component of `path`), never through a symbolic
+// link, and refused unless it is the object that folder's listing gave; without one it
+// is opened by its path, following links (a scan root may be a link to a folder). Readers
+// of trees that exist only in memory go by the path alone, so a location passes for it.
+struct FolderLocation {
+    const std::string& path; // built from the scan root; may be longer than PATH_MAX
+    int parentFd = -1;
+    FolderIdentity expected; // what the listing of the folder above says it is
+
+    operator const std::string&() const { return path; }
+};
+
+struct BulkListing;
+
+// The part of a folder's listing that was not read yet: folders too large to be read in
+// one go are read part by part, on several threads at once.
+class ListingRest {
+public:
+    virtual ~ListingRest() = default;
+    // Reads the next part of the folder into the entries, untouched entries and unreadable
+    // count of `part` (added to what is there) and returns its place among the parts (0,
+    // 1, 2…), or none once the folder is done. Several threads may call it at once; the
+    // parts come out in the folder's order, but one that comes out later may be done
+    // sooner. Throws BulkParserError (readFailed) when reading fails.
+    virtual std::optional<size_t> readNext(BulkListing& part) = 0;
+};
+
 // What the listing of one directory gave.
 struct BulkListing {
+    // The open folder, which the folders inside it are opened relative to; none from
+    // readers of trees in memory. A rest reads through it, so it stays open while the
+    // rest is read.
+    UniqueFd directory;
+    // The folder's own identity and the bytes it takes itself (both 0 when not known).
+    FolderIdentity identity;
+    int64_t ownAllocatedSize = 0;
     // The entries, in the order the file system returned them, without those that carry
     // an error or whose name begins with "._".
     std::vector<BulkEntry> entries;
@@ -40,6 +83,8 @@ struct BulkListing {
     // Entries that are there but whose attributes could not be read: content the
     // listing could not account for. Entries that were gone by then do not count.
     size_t unreadableCount = 0;
+    // What is still to be read of a large folder; none once the entries are all there.
+    std::unique_ptr<ListingRest> rest;
 };
 
 struct BulkParserError : std::exception {
@@ -75,11 +120,25 @@ private:
 
 namespace BulkDirectoryReader {
 
-// Lists one directory in a single pass, in the order the file system returns it,
+// Whether a folder that could not be opened with this errno is gone since it was listed:
+// removed (ENOENT), or no longer the folder that was listed (ENOTDIR, ELOOP: a file or a
+// link took its name; ESTALE: another object did, see openFolder).
+bool isGoneSinceListed(int code);
+
+// Opens the folder at `location` (see FolderLocation) for reading and gives its stat.
+// Throws BulkParserError (openFailed) with the errno of the failing call; ESTALE when
+// what was opened is not the object expected.
+UniqueFd openFolder(const FolderLocation& location, struct stat* stat = nullptr);
+
+// Opens the folder at `location` and lists it in the order the file system returns it,
 // without entries that carry an error or whose name begins with "._". Estimated
 // allocated sizes come back rounded to the file system's allocation unit. Entries
-// named in `untouched` are never looked at (see BulkListing). Throws BulkParserError.
-// Safe to call from many threads at once.
+// named in `untouched` are never looked at (see BulkListing). A folder larger than a
+// couple of read buffers comes back with its first entries and the rest to be read.
+// Throws BulkParserError. Safe to call from many threads at once.
+BulkListing openListing(const FolderLocation& location, std::span<const std::string> untouched = {});
+
+// The whole listing of the folder at `path` (opened by its path), rest included.
 BulkListing readListing(const std::string& path, std::span<const std::string> untouched = {});
 
 // The entries of readListing.

@@ -1,5 +1,6 @@
 #include "model/BulkScanEngine.h"
 
+#include "model/NodeAllocator.h"
 #include "model/Saturating.h"
 #include "model/ScanMountPoints.h"
 #include "model/SharedStorageTracker.h"
@@ -8,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,11 +26,19 @@ namespace {
 
 constexpr uint32_t kObjTypeDirectory = 2;
 constexpr uint32_t kHiddenFlag = 0x8000; // UF_HIDDEN, where a file system reports it
+constexpr auto kStuckThreadCheckInterval = std::chrono::milliseconds(20);
+// How many folders one thread goes into without handing the next one to the pool.
+constexpr int kMaxInlineDepth = 32;
+thread_local int tInlineDepth = 0;
 
 void addCount(std::atomic<int64_t>& counter, int64_t n) {
     int64_t v = counter.load(std::memory_order_relaxed);
     while (!counter.compare_exchange_weak(v, satAdd(v, n), std::memory_order_relaxed)) {
     }
+}
+
+bool isGone(const BulkParserError& e) {
+    return e.kind == BulkParserError::Kind::openFailed && BulkDirectoryReader::isGoneSinceListed(e.code);
 }
 
 // What a directory job needs to make its folder's node.
@@ -39,6 +50,7 @@ struct DirectoryJob {
     std::optional<Timestamp> modificationDate;
     bool cachesUrl = false;    // only the scan root keeps its location
     bool isRestricted = false; // some of its entries could not be looked at
+    uint64_t inode = 0;        // what the listing above said; 0 for the root
 };
 
 // A subfolder waiting for its scan; its path is the folder's path plus the name.
@@ -47,22 +59,66 @@ struct SubfolderJob {
     std::optional<Timestamp> modificationDate;
     bool isHidden = false;
     CloudStatus cloudStatus = CloudStatus::notApplicable;
+    uint64_t inode = 0;
+};
+
+// What the entries of one part of a folder's listing came to.
+struct FolderPart {
+    std::vector<FileNodePtr> children;
+    std::vector<SubfolderJob> jobs;
+    int64_t logicalSum = 0;
+    int64_t allocatedSum = 0;
+    int64_t skipCount = 0;
+    size_t unreadableCount = 0;
 };
 
 struct ScanContext;
 
-// A folder whose own entries are done and whose subfolder scans are running. The last
-// subfolder to report finishes the folder and reports it to the folder above, so no
-// thread ever waits for another one's work.
+// How the entries of one folder are looked at; the same for every part of its listing.
+// Only the cloud rule and the system folders skipped at the file system's root look at an
+// entry's path, and most folders can tell once that neither applies to any entry.
+struct EntryRules {
+    std::string base; // the folder's path with a trailing separator
+    const std::vector<std::string>* cloudPrefixes = nullptr;
+    bool checksSkipped = false;
+    bool needsChildPaths = false;
+};
+
+// A folder that has been opened. Its entries are read, in parts on several threads for a
+// large folder, then its subfolder scans run; the last subfolder to report finishes the
+// folder and reports it to the folder above, so no thread ever waits for another one's
+// work.
 struct FolderState {
     ScanContext* context = nullptr;
     FolderState* parent = nullptr; // none for the scan root: it reports to the context
     DirectoryJob self;
+    FolderIdentity identity;
+    int64_t ownAllocatedSize = 0;
+    EntryRules rules;
+
+    // The open folder, which its subfolders are opened relative to. Kept until the last
+    // of them has been opened, unless too many folders are open already: then it is
+    // closed and opened again, relative to the nearest folder above that is open, when a
+    // subfolder needs it (`reopens`). Guarded by the mutex while it may be reopened;
+    // otherwise fixed until `opensLeft` reaches 0.
+    UniqueFd directory;
+    bool reopens = false;
+    bool holdsOpenSlot = false; // counted in the context's open folders
+    std::atomic<size_t> opensLeft{0};
+
     std::vector<SubfolderJob> jobs;
     std::atomic<size_t> nextJob{0}; // the next job a started slot takes, in listing order
 
-    std::mutex mutex; // guards everything below
-    std::vector<FileNodePtr> children;
+    // A large folder's listing while it is read in parts.
+    std::unique_ptr<ListingRest> rest;
+    FolderPart firstPart;
+
+    std::mutex mutex;              // guards everything below
+    std::vector<FolderPart> parts; // by their place in the listing
+    size_t partReaders = 0;
+    bool listingFailed = false;
+    std::vector<std::vector<FileNodePtr>> childLists; // the entries' nodes, in listing order
+    std::vector<FileNodePtr> subfolders;              // in the order their scans finished
     int64_t logicalSum = 0;
     int64_t allocatedSum = 0;
     int64_t restrictedCount = 0;
@@ -77,6 +133,7 @@ struct ScanContext {
     const CancellationToken& cancel;
     WorkerPool& pool;
     size_t maxConcurrent;
+    size_t openFolderLimit;
 
     std::optional<int32_t> rootDevice;
     uint32_t fallbackDevice = 0;
@@ -87,6 +144,7 @@ struct ScanContext {
     SharedStorageTracker tracker;
     std::atomic<int64_t> itemCount{0};
     std::atomic<int64_t> mountSkipCount{0};
+    std::atomic<size_t> openFolders{0};
 
     // Set once any job saw cancellation or failed: nothing new starts after that.
     std::atomic<bool> stopping{false};
@@ -122,14 +180,23 @@ struct ScanContext {
         done = true;
         doneSignal.notify_all();
     }
+    // Takes one of the open-folder slots, if one is free.
+    bool takeOpenSlot() {
+        if (openFolders.fetch_add(1, std::memory_order_relaxed) < openFolderLimit)
+            return true;
+        openFolders.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    void giveOpenSlot() { openFolders.fetch_sub(1, std::memory_order_relaxed); }
 };
 
 FileNodePtr makeFolderNode(const DirectoryJob& job, int64_t logical, int64_t allocated,
-                           std::vector<FileNodePtr>&& children) {
+                           std::span<std::vector<FileNodePtr>> childLists) {
     bool anyShares = false;
     if (allocated == 0) {
-        for (const FileNodePtr& c : children)
-            anyShares = anyShares || c->sharesStorage();
+        for (const std::vector<FileNodePtr>& list : childLists)
+            for (const FileNodePtr& c : list)
+                anyShares = anyShares || c->sharesStorage();
     }
     FileNodePtr node = FileNode::create({.name = job.name,
                                          .isDirectory = true,
@@ -140,11 +207,21 @@ FileNodePtr makeFolderNode(const DirectoryJob& job, int64_t logical, int64_t all
                                          .isRestricted = job.isRestricted,
                                          .modificationDate = job.modificationDate,
                                          .cachedUrl = job.cachesUrl ? job.path : std::string_view()});
-    node->adoptChildren(std::move(children));
+    node->adoptChildLists(childLists);
     // A flag set on a child after this point does not reach the folder: it is read now.
     if (anyShares)
         node->setSharesStorage(true);
     return node;
+}
+
+FileNodePtr makeRestrictedFolder(const DirectoryJob& job) {
+    return FileNode::create({.name = job.name,
+                             .isDirectory = true,
+                             .cloudStatus = job.cloudStatus,
+                             .isHidden = job.isHidden,
+                             .isRestricted = true,
+                             .modificationDate = job.modificationDate,
+                             .cachedUrl = job.cachesUrl ? job.path : std::string_view()});
 }
 
 // Whether an entry of the folder whose path with a trailing separator is `base` can lie
@@ -168,18 +245,119 @@ bool mayHoldSkipped(const std::set<std::string>& skipped, const std::string& fol
                        [&base](const std::string& path) { return path.starts_with(base); });
 }
 
-void runSlot(FolderState* state) noexcept;
-
-void startSlot(FolderState* state) noexcept {
-    // An allocation failure while queueing would leave a folder waiting forever; ending
-    // the process is the honest outcome then.
-    state->context->pool.submit([state] { runSlot(state); });
+EntryRules rulesFor(const ScanContext& ctx, const std::string& folder) {
+    static const std::vector<std::string> kNoPrefixes;
+    EntryRules rules;
+    rules.base = folder == "/" ? std::string("/") : folder + "/";
+    rules.cloudPrefixes =
+        mayHoldCloudItems(rules.base, ctx.cloudPrefixes) ? &ctx.cloudPrefixes : &kNoPrefixes;
+    rules.checksSkipped = ctx.skipSet && mayHoldSkipped(*ctx.skipSet, folder);
+    rules.needsChildPaths = rules.checksSkipped || !rules.cloudPrefixes->empty();
+    return rules;
 }
 
-// Hands one finished subtree (none when it was cancelled or failed) to the folder above.
-// Finishing a folder may finish its parent in turn; that chain is walked in this loop,
-// not by recursion, so the depth of the tree does not matter.
-void report(ScanContext& ctx, FolderState* state, FileNodePtr node, int64_t restricted) noexcept {
+// Turns the entries of one listing (or part of one) into nodes and subfolder jobs.
+// False when the scan is stopping.
+bool addEntries(ScanContext& ctx, const EntryRules& rules, BulkListing& listing, FolderPart& out) {
+    std::vector<BulkEntry>& entries = listing.entries;
+    out.children.reserve(out.children.size() + entries.size() + listing.untouched.size());
+    out.unreadableCount += listing.unreadableCount;
+    const std::vector<std::string>& cloudPrefixes = *rules.cloudPrefixes;
+    std::string childPath = rules.base;
+    const size_t baseLength = childPath.size();
+
+    for (BulkEntry& e : entries) {
+        if (ctx.shouldStop()) {
+            ctx.stopping.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        if (rules.needsChildPaths) {
+            childPath.resize(baseLength);
+            childPath.append(e.name);
+        }
+        CloudStatus cloud = ctx.detector.status(e.flags, childPath, cloudPrefixes);
+        bool hidden = e.name.starts_with('.') || (e.flags & kHiddenFlag);
+
+        if (e.objType == kObjTypeDirectory) {
+            const bool skip = (rules.checksSkipped && ctx.skipSet->contains(standardizedPath(childPath))) ||
+                              ctx.isOnOtherDevice(e);
+            if (skip) {
+                out.children.push_back(FileNode::create({.name = e.name,
+                                                         .isDirectory = true,
+                                                         .cloudStatus = cloud,
+                                                         .isHidden = hidden,
+                                                         .modificationDate = e.modificationDate}));
+                ++out.skipCount;
+            } else {
+                out.jobs.push_back({.name = std::move(e.name),
+                                    .modificationDate = e.modificationDate,
+                                    .isHidden = hidden,
+                                    .cloudStatus = cloud,
+                                    .inode = e.fileID});
+            }
+            continue;
+        }
+        if (ctx.isOnOtherDevice(e)) {
+            // A file bind-mounted from elsewhere: its data is not on this volume.
+            out.children.push_back(FileNode::create({.name = e.name,
+                                                     .cloudStatus = cloud,
+                                                     .isHidden = hidden,
+                                                     .modificationDate = e.modificationDate}));
+            ++out.skipCount;
+            continue;
+        }
+
+        FileNodePtr node = FileNode::create({.name = e.name,
+                                             .logicalSize = e.logicalSize,
+                                             .allocatedSize = e.allocatedSize,
+                                             .cloudStatus = cloud,
+                                             .isHidden = hidden,
+                                             .modificationDate = e.modificationDate});
+        if (node->allocatedSize() > 0) {
+            uint32_t device = e.deviceID != 0 ? e.deviceID : ctx.fallbackDevice;
+            std::optional<uint64_t> stream;
+            if (e.cloneID != 0)
+                stream = e.cloneID;
+            else if (e.linkCount >= 2)
+                stream = e.fileID;
+            if (stream && !ctx.tracker.registerNode(device, *stream, *node)) {
+                node->setAllocatedSize(0);
+                node->setSharesStorage(true);
+            }
+        }
+        out.logicalSum = satAdd(out.logicalSum, node->logicalSize());
+        out.allocatedSum = satAdd(out.allocatedSum, node->allocatedSize());
+        out.children.push_back(std::move(node));
+    }
+    // Mount points, never looked at: not even their date is known.
+    for (BulkEntry& e : listing.untouched) {
+        childPath.resize(baseLength);
+        childPath.append(e.name);
+        out.children.push_back(
+            FileNode::create({.name = e.name,
+                              .isDirectory = e.objType == kObjTypeDirectory || e.objType == 0,
+                              .cloudStatus = ctx.detector.status(e.flags, childPath, cloudPrefixes),
+                              .isHidden = e.name.starts_with('.')}));
+        ++out.skipCount;
+    }
+    return true;
+}
+
+void runSlot(FolderState* state) noexcept;
+void readParts(FolderState* state) noexcept;
+
+void submit(ScanContext& ctx, WorkerPool::Job job) {
+    // An allocation failure while queueing would leave a folder waiting forever; ending
+    // the process is the honest outcome then.
+    ctx.pool.submit(std::move(job), &ctx.cancel);
+}
+
+// Hands one finished subtree to the folder above: a node, or none when it was left out
+// (`leftOut`: gone since it was listed) or when it was cancelled or failed. Finishing a
+// folder may finish its parent in turn; that chain is walked in this loop, not by
+// recursion, so the depth of the tree does not matter.
+void report(ScanContext& ctx, FolderState* state, FileNodePtr node, int64_t restricted,
+            bool leftOut = false) noexcept {
     while (state) {
         bool startNext = false;
         bool finished = false;
@@ -190,8 +368,8 @@ void report(ScanContext& ctx, FolderState* state, FileNodePtr node, int64_t rest
                 state->logicalSum = satAdd(state->logicalSum, node->logicalSize());
                 state->allocatedSum = satAdd(state->allocatedSum, node->allocatedSize());
                 state->restrictedCount = satAdd(state->restrictedCount, restricted);
-                state->children.push_back(std::move(node));
-            } else {
+                state->subfolders.push_back(std::move(node));
+            } else if (!leftOut) {
                 state->failed = true;
             }
             if (!state->failed && !ctx.shouldStop() && state->started < state->jobs.size()) {
@@ -202,7 +380,7 @@ void report(ScanContext& ctx, FolderState* state, FileNodePtr node, int64_t rest
             }
         }
         if (startNext) {
-            startSlot(state);
+            submit(ctx, [state] { runSlot(state); });
             return;
         }
         if (!finished)
@@ -210,13 +388,14 @@ void report(ScanContext& ctx, FolderState* state, FileNodePtr node, int64_t rest
         // Every subfolder has reported and nothing else refers to the state now.
         std::unique_ptr<FolderState> owned(state);
         state = owned->parent;
+        leftOut = false;
         if (owned->failed || ctx.shouldStop()) {
             node = nullptr;
             restricted = 0;
         } else {
             try {
-                node = makeFolderNode(owned->self, owned->logicalSum, owned->allocatedSum,
-                                      std::move(owned->children));
+                owned->childLists.push_back(std::move(owned->subfolders));
+                node = makeFolderNode(owned->self, owned->logicalSum, owned->allocatedSum, owned->childLists);
                 restricted = owned->restrictedCount;
             } catch (...) {
                 ctx.recordFailure(std::current_exception());
@@ -228,152 +407,280 @@ void report(ScanContext& ctx, FolderState* state, FileNodePtr node, int64_t rest
     ctx.complete(std::move(node), restricted);
 }
 
-void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job) noexcept {
-    std::unique_ptr<FolderState> state;
+// A subfolder job has opened its folder through the state's descriptor (or failed to): the
+// last one to do so closes it.
+void doneOpening(ScanContext& ctx, FolderState& state) noexcept {
+    if (state.opensLeft.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    UniqueFd closing;
+    {
+        std::lock_guard lock(state.mutex);
+        closing = std::move(state.directory);
+        if (state.holdsOpenSlot)
+            ctx.giveOpenSlot();
+        state.holdsOpenSlot = false;
+    }
+}
+
+// Opens `state`'s folder again, since its descriptor was given up: relative to the
+// nearest folder above that is still open, one component at a time and never through a
+// link, each checked to be the folder that was listed; from the root's path when none is.
+// None when the way there has changed since.
+UniqueFd reopen(FolderState& state) {
+    std::vector<FolderState*> way{&state}; // from `state` up to below the open folder
+    UniqueFd at;
+    for (FolderState* up = state.parent; up && !at; up = up->parent) {
+        {
+            std::lock_guard lock(up->mutex);
+            if (up->directory)
+                at = UniqueFd(::fcntl(up->directory.get(), F_DUPFD_CLOEXEC, 0));
+        }
+        if (!at)
+            way.push_back(up);
+    }
+    try {
+        if (!at) {
+            FolderState* root = way.back();
+            way.pop_back();
+            at = BulkDirectoryReader::openFolder({.path = root->self.path, .expected = root->identity});
+        }
+        for (auto it = way.rbegin(); it != way.rend(); ++it) {
+            FolderState& down = **it;
+            at = BulkDirectoryReader::openFolder(
+                {.path = down.self.path, .parentFd = at.get(), .expected = down.identity});
+        }
+    } catch (const BulkParserError&) {
+        return {};
+    }
+    return at;
+}
+
+// The descriptor the subfolders of `state` are opened relative to: its own, or one
+// opened again. A descriptor opened again that cannot be kept (no open-folder slot free)
+// goes to `temporary`, for this one subfolder. -1 when the folder cannot be reached.
+int descriptorForSubfolder(ScanContext& ctx, FolderState& state, UniqueFd& temporary) {
+    if (!state.reopens)
+        return state.directory.get();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.directory)
+            return state.directory.get();
+    }
+    UniqueFd fd = reopen(state);
+    if (!fd)
+        return -1;
+    std::lock_guard lock(state.mutex);
+    if (state.directory)
+        return state.directory.get(); // another subfolder opened it meanwhile
+    if (!state.holdsOpenSlot && ctx.takeOpenSlot()) {
+        state.holdsOpenSlot = true;
+        state.directory = std::move(fd);
+        return state.directory.get();
+    }
+    temporary = std::move(fd);
+    return temporary.get();
+}
+
+// All entries of the folder are in: makes its node, or starts its subfolder scans.
+void finishListing(ScanContext& ctx, FolderState* state) noexcept {
+    std::unique_ptr<FolderState> owned(state);
+    FolderState* parent = state->parent;
     try {
         if (ctx.shouldStop()) {
             ctx.stopping.store(true, std::memory_order_relaxed);
             return report(ctx, parent, nullptr, 0);
         }
-        BulkListing listing;
-        try {
-            listing = ctx.reader(job.path, ctx.mountPoints.namesIn(job.path));
-        } catch (const BulkParserError&) {
-            FileNodePtr node = FileNode::create({.name = job.name,
-                                                 .isDirectory = true,
-                                                 .cloudStatus = job.cloudStatus,
-                                                 .isHidden = job.isHidden,
-                                                 .isRestricted = true,
-                                                 .modificationDate = job.modificationDate,
-                                                 .cachedUrl = job.cachesUrl ? job.path : std::string_view()});
+        if (state->listingFailed) {
+            // Reading failed part of the way: the folder is unreadable as a whole.
             addCount(ctx.itemCount, 1);
-            return report(ctx, parent, std::move(node), 1);
+            return report(ctx, parent, makeRestrictedFolder(state->self), 1);
         }
-
-        std::vector<BulkEntry>& entries = listing.entries;
-        std::vector<FileNodePtr> children;
-        std::vector<SubfolderJob> jobs;
-        children.reserve(entries.size() + listing.untouched.size());
-        jobs.reserve(entries.size() / 4);
-        int64_t logicalSum = 0;
-        int64_t allocatedSum = 0;
-        int64_t skipCount = 0;
-
-        // One buffer for every child path of this folder. Only the cloud rule and the
-        // system folders skipped at the file system's root look at an entry's path, and
-        // most folders can tell once that neither applies to any of their entries.
-        std::string childPath = job.path == "/" ? std::string("/") : job.path + "/";
-        const size_t baseLength = childPath.size();
-        static const std::vector<std::string> kNoPrefixes;
-        const std::vector<std::string>& cloudPrefixes =
-            mayHoldCloudItems(childPath, ctx.cloudPrefixes) ? ctx.cloudPrefixes : kNoPrefixes;
-        const bool checksSkipped = ctx.skipSet && mayHoldSkipped(*ctx.skipSet, job.path);
-        const bool needsChildPaths = checksSkipped || !cloudPrefixes.empty();
-
-        for (BulkEntry& e : entries) {
-            if (ctx.shouldStop()) {
-                ctx.stopping.store(true, std::memory_order_relaxed);
-                return report(ctx, parent, nullptr, 0);
-            }
-            if (needsChildPaths) {
-                childPath.resize(baseLength);
-                childPath.append(e.name);
-            }
-            CloudStatus cloud = ctx.detector.status(e.flags, childPath, cloudPrefixes);
-            bool hidden = e.name.starts_with('.') || (e.flags & kHiddenFlag);
-
-            if (e.objType == kObjTypeDirectory) {
-                const bool skip = (checksSkipped && ctx.skipSet->contains(standardizedPath(childPath))) ||
-                                  ctx.isOnOtherDevice(e);
-                if (skip) {
-                    children.push_back(FileNode::create({.name = e.name,
-                                                         .isDirectory = true,
-                                                         .cloudStatus = cloud,
-                                                         .isHidden = hidden,
-                                                         .modificationDate = e.modificationDate}));
-                    ++skipCount;
-                } else {
-                    jobs.push_back({.name = std::move(e.name),
-                                    .modificationDate = e.modificationDate,
-                                    .isHidden = hidden,
-                                    .cloudStatus = cloud});
-                }
-                continue;
-            }
-            if (ctx.isOnOtherDevice(e)) {
-                // A file bind-mounted from elsewhere: its data is not on this volume.
-                children.push_back(FileNode::create({.name = e.name,
-                                                     .cloudStatus = cloud,
-                                                     .isHidden = hidden,
-                                                     .modificationDate = e.modificationDate}));
-                ++skipCount;
-                continue;
-            }
-
-            FileNodePtr node = FileNode::create({.name = e.name,
-                                                 .logicalSize = e.logicalSize,
-                                                 .allocatedSize = e.allocatedSize,
-                                                 .cloudStatus = cloud,
-                                                 .isHidden = hidden,
-                                                 .modificationDate = e.modificationDate});
-            if (node->allocatedSize() > 0) {
-                uint32_t device = e.deviceID != 0 ? e.deviceID : ctx.fallbackDevice;
-                std::optional<uint64_t> stream;
-                if (e.cloneID != 0)
-                    stream = e.cloneID;
-                else if (e.linkCount >= 2)
-                    stream = e.fileID;
-                if (stream && !ctx.tracker.registerNode(device, *stream, *node)) {
-                    node->setAllocatedSize(0);
-                    node->setSharesStorage(true);
-                }
-            }
-            logicalSum = satAdd(logicalSum, node->logicalSize());
-            allocatedSum = satAdd(allocatedSum, node->allocatedSize());
-            children.push_back(std::move(node));
+        state->rest.reset();
+        FolderPart& first = state->firstPart;
+        int64_t logical = first.logicalSum;
+        int64_t allocated = first.allocatedSum;
+        int64_t skipCount = first.skipCount;
+        size_t unreadable = first.unreadableCount;
+        size_t childCount = first.children.size();
+        for (const FolderPart& part : state->parts) {
+            logical = satAdd(logical, part.logicalSum);
+            allocated = satAdd(allocated, part.allocatedSum);
+            skipCount = satAdd(skipCount, part.skipCount);
+            unreadable += part.unreadableCount;
+            childCount += part.children.size();
         }
-        // Mount points, never looked at: not even their date is known.
-        for (BulkEntry& e : listing.untouched) {
-            childPath.resize(baseLength);
-            childPath.append(e.name);
-            children.push_back(
-                FileNode::create({.name = e.name,
-                                  .isDirectory = e.objType == kObjTypeDirectory || e.objType == 0,
-                                  .cloudStatus = ctx.detector.status(e.flags, childPath, cloudPrefixes),
-                                  .isHidden = e.name.starts_with('.')}));
-            ++skipCount;
+        std::vector<std::vector<FileNodePtr>>& lists = state->childLists;
+        lists.reserve(state->parts.size() + 2);
+        lists.push_back(std::move(first.children));
+        state->jobs = std::move(first.jobs);
+        for (FolderPart& part : state->parts) {
+            lists.push_back(std::move(part.children));
+            if (state->jobs.empty())
+                state->jobs = std::move(part.jobs);
+            else
+                state->jobs.insert(state->jobs.end(), std::make_move_iterator(part.jobs.begin()),
+                                   std::make_move_iterator(part.jobs.end()));
         }
-        addCount(ctx.itemCount, satAdd(int64_t(children.size()), 1));
+        state->parts.clear();
+        addCount(ctx.itemCount, satAdd(int64_t(childCount), 1));
         addCount(ctx.mountSkipCount, skipCount);
-        // Content that could not be looked at is never left out silently.
-        job.isRestricted = listing.unreadableCount > 0;
-        const int64_t ownRestricted = job.isRestricted ? 1 : 0;
-        listing = {}; // the listing is done with; only the nodes and the jobs stay
+        // Content that could not be looked at is never left out silently; the blocks of a
+        // folder whose content is not all known are not counted either.
+        state->self.isRestricted = unreadable > 0;
+        if (!state->self.isRestricted)
+            allocated = satAdd(allocated, state->ownAllocatedSize);
 
-        if (jobs.empty()) {
-            FileNodePtr node = makeFolderNode(job, logicalSum, allocatedSum, std::move(children));
-            return report(ctx, parent, std::move(node), ownRestricted);
+        if (state->jobs.empty()) {
+            state->directory.reset();
+            FileNodePtr node = makeFolderNode(state->self, logical, allocated, lists);
+            const int64_t restricted = state->self.isRestricted ? 1 : 0;
+            owned.reset();
+            return report(ctx, parent, std::move(node), restricted);
+        }
+        state->logicalSum = logical;
+        state->allocatedSum = allocated;
+        state->restrictedCount = state->self.isRestricted ? 1 : 0;
+        state->started = std::min(ctx.maxConcurrent, state->jobs.size());
+        state->opensLeft.store(state->jobs.size(), std::memory_order_relaxed);
+        if (state->directory) {
+            if (ctx.takeOpenSlot()) {
+                state->holdsOpenSlot = true;
+            } else {
+                state->directory.reset();
+                state->reopens = true;
+            }
+        }
+    } catch (...) {
+        ctx.recordFailure(std::current_exception());
+        owned.reset();
+        return report(ctx, parent, nullptr, 0);
+    }
+    // From here on the slots own the state; the last one to report frees it. This thread
+    // goes on with the first subfolder itself, which saves a hand-off per folder, as long
+    // as that does not nest too deep.
+    FolderState* shared = owned.release();
+    const size_t slots = shared->started;
+    for (size_t i = 1; i < slots; ++i)
+        submit(ctx, [shared] { runSlot(shared); });
+    if (tInlineDepth >= kMaxInlineDepth)
+        return submit(ctx, [shared] { runSlot(shared); });
+    ++tInlineDepth;
+    runSlot(shared);
+    --tInlineDepth;
+}
+
+// Reads the parts of a large folder's listing until none is left; the last reader to
+// stop finishes the folder.
+void readParts(FolderState* state) noexcept {
+    ScanContext& ctx = *state->context;
+    for (;;) {
+        if (ctx.shouldStop()) {
+            ctx.stopping.store(true, std::memory_order_relaxed);
+            break;
+        }
+        try {
+            BulkListing part;
+            std::optional<size_t> place;
+            try {
+                place = state->rest->readNext(part);
+            } catch (const BulkParserError&) {
+                std::lock_guard lock(state->mutex);
+                state->listingFailed = true;
+                break;
+            }
+            if (!place)
+                break;
+            FolderPart out;
+            if (!addEntries(ctx, state->rules, part, out))
+                break;
+            std::lock_guard lock(state->mutex);
+            if (state->parts.size() <= *place)
+                state->parts.resize(*place + 1);
+            state->parts[*place] = std::move(out);
+            if (state->listingFailed)
+                break;
+        } catch (...) {
+            ctx.recordFailure(std::current_exception());
+            break;
+        }
+    }
+    bool last = false;
+    {
+        std::lock_guard lock(state->mutex);
+        last = --state->partReaders == 0;
+    }
+    if (last)
+        finishListing(ctx, state);
+}
+
+// Reads one folder and everything below it. `parentFd` is the descriptor of the folder
+// above when it is open (see FolderLocation).
+void scanDirectory(ScanContext& ctx, FolderState* parent, DirectoryJob job, int parentFd) noexcept {
+    std::unique_ptr<FolderState> state;
+    try {
+        if (ctx.shouldStop()) {
+            if (parent)
+                doneOpening(ctx, *parent);
+            ctx.stopping.store(true, std::memory_order_relaxed);
+            return report(ctx, parent, nullptr, 0);
+        }
+        BulkListing listing;
+        bool unreadable = false;
+        bool gone = false;
+        try {
+            const FolderLocation location{.path = job.path,
+                                          .parentFd = parentFd,
+                                          .expected = {parent ? parent->identity.device : 0, job.inode}};
+            listing = ctx.reader(location, ctx.mountPoints.namesIn(job.path));
+        } catch (const BulkParserError& e) {
+            // A folder removed or replaced since its parent was listed is gone; the root
+            // is always there, unreadable if need be.
+            gone = parent && isGone(e);
+            unreadable = !gone;
+        } catch (...) {
+            if (parent)
+                doneOpening(ctx, *parent);
+            throw;
+        }
+        if (parent)
+            doneOpening(ctx, *parent);
+        if (gone)
+            return report(ctx, parent, nullptr, 0, /*leftOut=*/true);
+        if (unreadable) {
+            addCount(ctx.itemCount, 1);
+            return report(ctx, parent, makeRestrictedFolder(job), 1);
         }
 
         state = std::make_unique<FolderState>();
         state->context = &ctx;
         state->parent = parent;
+        state->rules = rulesFor(ctx, job.path);
         state->self = std::move(job);
-        state->jobs = std::move(jobs);
-        state->children = std::move(children);
-        state->logicalSum = logicalSum;
-        state->allocatedSum = allocatedSum;
-        state->restrictedCount = ownRestricted;
-        state->started = std::min(ctx.maxConcurrent, state->jobs.size());
+        state->identity = listing.identity;
+        state->ownAllocatedSize = listing.ownAllocatedSize;
+        state->directory = std::move(listing.directory);
+        // The parts of a large folder's listing that come later make few jobs each, and
+        // room kept for them would stay until the whole folder is read.
+        state->firstPart.jobs.reserve(listing.entries.size() / 4);
+        if (!addEntries(ctx, state->rules, listing, state->firstPart))
+            return report(ctx, parent, nullptr, 0);
+        if (listing.rest) {
+            // A large folder: the rest of it is read in parts on several threads, each
+            // part made into nodes as it arrives, so its entries are never all held at once.
+            state->rest = std::move(listing.rest);
+            listing = {};
+            FolderState* shared = state.release();
+            const size_t readers = ctx.maxConcurrent;
+            shared->partReaders = readers;
+            for (size_t i = 1; i < readers; ++i)
+                submit(ctx, [shared] { readParts(shared); });
+            return readParts(shared);
+        }
     } catch (...) {
         ctx.recordFailure(std::current_exception());
         return report(ctx, parent, nullptr, 0);
     }
-    // From here on the slots own the state; the last one to report frees it.
-    FolderState* shared = state.release();
-    size_t slots = shared->started;
-    for (size_t i = 0; i < slots; ++i)
-        startSlot(shared);
+    finishListing(ctx, state.release());
 }
 
 void runSlot(FolderState* state) noexcept {
@@ -386,12 +693,23 @@ void runSlot(FolderState* state) noexcept {
         job.name = std::move(sub.name);
     } catch (...) {
         ctx.recordFailure(std::current_exception());
+        doneOpening(ctx, *state);
         return report(ctx, state, nullptr, 0);
     }
     job.isHidden = sub.isHidden;
     job.cloudStatus = sub.cloudStatus;
     job.modificationDate = sub.modificationDate;
-    scanDirectory(ctx, state, std::move(job));
+    job.inode = sub.inode;
+    UniqueFd temporary;
+    const int parentFd = descriptorForSubfolder(ctx, *state, temporary);
+    if (state->reopens && parentFd < 0) {
+        // The folder moved while it was scanned: what is below it cannot be reached the
+        // way it was listed.
+        doneOpening(ctx, *state);
+        addCount(ctx.itemCount, 1);
+        return report(ctx, state, makeRestrictedFolder(job), 1);
+    }
+    scanDirectory(ctx, state, std::move(job), parentFd);
 }
 
 std::string lastComponent(const std::string& path) {
@@ -409,20 +727,27 @@ BulkScanEngine::BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest
     : deviceIDProvider_(deviceIDProvider ? std::move(deviceIDProvider) : defaultDeviceIDProvider),
       isSystemRoot_(isSystemRoot ? std::move(isSystemRoot) : isRootPath),
       maxConcurrentDirScans_(std::max(maxConcurrentDirScans, 1)),
-      reader_(reader ? std::move(reader) : DirectoryReader(BulkDirectoryReader::readListing)),
+      reader_(reader ? std::move(reader) : DirectoryReader(BulkDirectoryReader::openListing)),
       pool_(pool ? pool : &WorkerPool::shared()),
-      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints) {}
+      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints),
+      openFolderLimit_(defaultOpenFolderLimit()) {}
+
+void BulkScanEngine::setOpenFolderLimit(size_t limit) {
+    openFolderLimit_ = std::max<size_t>(limit, 1);
+}
 
 ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
 
     const std::string rootPath = scanRootPath(root);
+    NodeAllocator::startTree();
 
     ScanContext ctx{.reader = reader_,
                     .detector = cloudStatusDetector_,
                     .cancel = cancel,
                     .pool = *pool_,
-                    .maxConcurrent = size_t(maxConcurrentDirScans_)};
+                    .maxConcurrent = size_t(maxConcurrentDirScans_),
+                    .openFolderLimit = openFolderLimit_};
     ctx.rootDevice = deviceIDProvider_(rootPath);
     ctx.fallbackDevice = ctx.rootDevice ? uint32_t(*ctx.rootDevice) : 0;
     if (isSystemRoot_(rootPath))
@@ -441,12 +766,18 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
 
     // The root is read on this thread; its subfolders go to the pool, and the last of
     // them to finish completes the root and wakes this thread.
-    scanDirectory(ctx, nullptr, std::move(rootJob));
+    scanDirectory(ctx, nullptr, std::move(rootJob), -1);
     FileNodePtr rootNode;
     int64_t restricted = 0;
     {
+        // Threads of the pool may be stuck in a scan that was cancelled (a share that
+        // stopped answering); while this scan waits, it has them stood in for.
         std::unique_lock lock(ctx.doneMutex);
-        ctx.doneSignal.wait(lock, [&] { return ctx.done; });
+        while (!ctx.doneSignal.wait_for(lock, kStuckThreadCheckInterval, [&] { return ctx.done; })) {
+            lock.unlock();
+            ctx.pool.replaceStuckThreads();
+            lock.lock();
+        }
         rootNode = std::move(ctx.rootNode);
         restricted = ctx.rootRestrictedCount;
     }

@@ -13,6 +13,8 @@ public:
     CancellationToken() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
     void cancel() const { flag_->store(true, std::memory_order_release); }
     bool isCancelled() const { return flag_->load(std::memory_order_acquire); }
+    // Whether both are copies of one token.
+    bool sameAs(const CancellationToken& other) const { return flag_ == other.flag_; }
 
 private:
     std::shared_ptr<std::atomic<bool>> flag_;

@@ -1,10 +1,12 @@
 #include "model/FileManagerScanEngine.h"
 
 #include "model/BulkScanEngine.h"
+#include "model/NodeAllocator.h"
 #include "model/Saturating.h"
 #include "model/ScanMountPoints.h"
 #include "platform/BulkAttributeCall.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -41,14 +43,21 @@ struct Frame {
     std::vector<FileNodePtr> children;
     int64_t logicalSum = 0;
     int64_t allocatedSum = 0;
+    int64_t ownAllocatedSize = 0;
     bool hadError = false;
     bool isUnsearchable = false; // its items could be listed but not looked at
+    // The open folder, or none: from a lister of a tree that is not on disk, or closed to
+    // keep the number of open folders bounded (`reopens`).
+    UniqueFd directory;
+    FolderIdentity identity;
+    bool reopens = false;
 };
 
 struct Walk {
     const CloudStatusDetector& detector;
     const FileManagerScanEngine::DirectoryLister& lister;
     const CancellationToken& cancel;
+    size_t openFolderLimit;
     std::optional<int32_t> rootDevice;
     std::optional<std::set<std::string>> skipSet;
     std::vector<std::string> cloudPrefixes;
@@ -56,17 +65,61 @@ struct Walk {
     int64_t itemCount = 0;
     int64_t restrictedCount = 0;
     std::vector<Frame> stack;
+    size_t openFolders = 0;
+    size_t lowestOpen = 0; // no frame below this one holds its folder open
 
     void checkCancelled() const {
         if (cancel.isCancelled())
             throw ScanCancelled();
     }
 
+    // Keeps the folder of the frame just pushed open, closing the shallowest one that is
+    // open when that makes too many: the walk comes back to it last.
+    void holdOpen() {
+        if (!stack.back().directory)
+            return;
+        if (++openFolders <= openFolderLimit)
+            return;
+        for (size_t i = lowestOpen; i + 1 < stack.size(); ++i) {
+            if (stack[i].directory) {
+                stack[i].directory.reset();
+                stack[i].reopens = true;
+                --openFolders;
+                lowestOpen = i + 1;
+                return;
+            }
+        }
+    }
+
+    // Opens the folder of the top frame again through ".." of the folder just done below
+    // it, checked to be the same folder. Its remaining items cannot be reached otherwise;
+    // without it the folder is restricted.
+    void reopenTop(const Frame& below) {
+        Frame& top = stack.back();
+        if (below.directory) {
+            try {
+                const std::string dotDot = "..";
+                top.directory = BulkDirectoryReader::openFolder(
+                    {.path = dotDot, .parentFd = below.directory.get(), .expected = top.identity});
+            } catch (const BulkParserError&) {
+            }
+        }
+        top.reopens = false;
+        if (!top.directory) {
+            // Moved away while it was scanned: what is left of it is not accounted for.
+            top.next = top.names.size();
+            top.isUnsearchable = true;
+            return;
+        }
+        lowestOpen = std::min(lowestOpen, stack.size() - 1);
+        holdOpen();
+    }
+
     // Makes the node for one item; `type` is the listing's own type of it (DT_UNKNOWN for
     // the root). A file, a skipped, restricted or unopenable folder comes back finished;
     // a folder to descend into is pushed as a frame instead and none comes back. An item
     // of a folder that can be listed but not searched marks that folder and makes no
-    // node either.
+    // node, and neither does a folder gone since it was listed.
     FileNodePtr visit(const std::string& path, FileNode* parent, unsigned char type) {
         checkCancelled();
         std::string_view name = lastComponent(path);
@@ -84,9 +137,18 @@ struct Walk {
                                      .cachedUrl = path,
                                      .parent = parent});
         }
+        // Looked at relative to the folder it is in, by name, when that is open.
+        const int folderFd = parent && stack.back().directory ? stack.back().directory.get() : -1;
         struct stat st {};
-        // A root that is a link to a folder is scanned as that folder.
-        if ((parent ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
+        int status = 0;
+        if (!parent)
+            status = ::stat(path.c_str(), &st); // a root that is a link to a folder is that folder
+        else if (folderFd >= 0)
+            status =
+                ::fstatat(folderFd, path.c_str() + (path.size() - name.size()), &st, AT_SYMLINK_NOFOLLOW);
+        else
+            status = ::lstat(path.c_str(), &st);
+        if (status != 0) {
             if (parent && errno == EACCES) {
                 stack.back().isUnsearchable = true;
                 return nullptr;
@@ -96,7 +158,6 @@ struct Walk {
             return FileNode::create(
                 {.name = name, .isRestricted = true, .cachedUrl = path, .parent = parent});
         }
-        itemCount = satAdd(itemCount, 1);
         Timestamp date = timestampOf(st.st_mtim);
         int64_t logical = int64_t(st.st_size);
         int64_t allocated = satMul(int64_t(st.st_blocks), 512);
@@ -113,6 +174,7 @@ struct Walk {
         const bool skip = isDirectory && parent &&
                           ((skipSet && skipSet->contains(standardizedPath(path))) || isOnOtherDevice);
         if (!isDirectory || skip) {
+            itemCount = satAdd(itemCount, 1);
             return FileNode::create({.name = name,
                                      .isDirectory = isDirectory,
                                      .logicalSize = logical,
@@ -123,6 +185,13 @@ struct Walk {
                                      .cachedUrl = path,
                                      .parent = parent});
         }
+        const FolderIdentity identity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        FileManagerScanEngine::DirectoryListing listing =
+            lister({.path = path, .parentFd = folderFd, .expected = identity});
+        if (!listing.opened && parent && BulkDirectoryReader::isGoneSinceListed(listing.openError))
+            return nullptr; // removed or replaced since it was looked at
+        itemCount = satAdd(itemCount, 1);
+        restrictedCount = satAdd(restrictedCount, listing.errorCount);
         FileNodePtr node = FileNode::create({.name = name,
                                              .isDirectory = true,
                                              .cloudStatus = cloud,
@@ -130,8 +199,6 @@ struct Walk {
                                              .modificationDate = date,
                                              .cachedUrl = path,
                                              .parent = parent});
-        FileManagerScanEngine::DirectoryListing listing = lister(path);
-        restrictedCount = satAdd(restrictedCount, listing.errorCount);
         if (!listing.opened) {
             restrictedCount = satAdd(restrictedCount, 1);
             node->setRestricted(true);
@@ -141,8 +208,12 @@ struct Walk {
                          .path = path,
                          .names = std::move(listing.names),
                          .types = std::move(listing.types),
-                         .hadError = listing.errorCount > 0});
+                         .ownAllocatedSize = allocated,
+                         .hadError = listing.errorCount > 0,
+                         .directory = std::move(listing.directory),
+                         .identity = identity});
         stack.back().children.reserve(stack.back().names.size());
+        holdOpen();
         return nullptr;
     }
 
@@ -174,6 +245,9 @@ struct Walk {
             }
             Frame done = std::move(top);
             stack.pop_back();
+            lowestOpen = std::min(lowestOpen, stack.size());
+            if (done.directory)
+                --openFolders;
             if (done.hadError && done.children.empty())
                 done.node->setRestricted(true);
             if (done.isUnsearchable) {
@@ -182,10 +256,15 @@ struct Walk {
                 restrictedCount = satAdd(restrictedCount, 1);
             }
             done.node->setLogicalSize(done.logicalSum);
-            done.node->setAllocatedSize(done.allocatedSum);
+            // The folder's own blocks count too, unless its content is not all known.
+            done.node->setAllocatedSize(done.node->isRestricted()
+                                            ? done.allocatedSum
+                                            : satAdd(done.allocatedSum, done.ownAllocatedSize));
             done.node->adoptChildren(std::move(done.children));
             if (stack.empty())
                 return done.node;
+            if (stack.back().reopens && stack.back().next < stack.back().names.size())
+                reopenTop(done);
             addChild(stack.back(), std::move(done.node));
         }
     }
@@ -198,14 +277,19 @@ FileManagerScanEngine::FileManagerScanEngine(DeviceIDProvider deviceIDProvider, 
     : deviceIDProvider_(deviceIDProvider ? std::move(deviceIDProvider) : defaultDeviceIDProvider),
       isSystemRoot_(isSystemRoot ? std::move(isSystemRoot) : isRootPath),
       lister_(lister ? std::move(lister) : listDirectory),
-      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints) {}
+      mountPoints_(mountPoints ? std::move(mountPoints) : defaultMountPoints),
+      openFolderLimit_(std::max<size_t>(defaultOpenFolderLimit(), 2)) {}
 
 ScanResult FileManagerScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
     const auto startTime = std::chrono::steady_clock::now();
 
     const std::string rootPath = scanRootPath(root);
+    NodeAllocator::startTree();
 
-    Walk walk{.detector = cloudStatusDetector_, .lister = lister_, .cancel = cancel};
+    Walk walk{.detector = cloudStatusDetector_,
+              .lister = lister_,
+              .cancel = cancel,
+              .openFolderLimit = openFolderLimit_};
     walk.rootDevice = deviceIDProvider_(rootPath);
     if (isSystemRoot_(rootPath))
         walk.skipSet = systemRootSkipPaths(rootPath);
@@ -213,7 +297,7 @@ ScanResult FileManagerScanEngine::scan(const std::string& root, const Cancellati
     walk.mountPoints = ScanMountPoints(rootPath, mountPoints_());
 
     FileNodePtr rootNode = walk.run(rootPath);
-    walk.stack = {};
+    walk.stack.clear();
     SpaceAccounting accounting = BulkScanEngine::spaceAccounting(rootPath, *rootNode, walk.restrictedCount);
 
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
@@ -228,14 +312,28 @@ ScanResult FileManagerScanEngine::scan(const std::string& root, const Cancellati
     return {.root = rootNode, .accounting = accounting};
 }
 
-FileManagerScanEngine::DirectoryListing FileManagerScanEngine::listDirectory(const std::string& path) {
+void FileManagerScanEngine::setOpenFolderLimit(size_t limit) {
+    openFolderLimit_ = std::max<size_t>(limit, 2);
+}
+
+FileManagerScanEngine::DirectoryListing FileManagerScanEngine::listDirectory(const FolderLocation& location) {
     DirectoryListing listing;
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st {};
+    try {
+        listing.directory = BulkDirectoryReader::openFolder(location, &st);
+    } catch (const BulkParserError& e) {
+        listing.openError = e.code;
         return listing;
-    DIR* dir = ::fdopendir(fd);
+    }
+    listing.identity = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    // A listing of its own, so the descriptor stays where it is for the items.
+    const int fd = ::fcntl(listing.directory.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
+        listing.openError = errno;
+        listing.directory.reset();
         return listing;
     }
     listing.opened = true;

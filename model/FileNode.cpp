@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<int64_t> gNodeCounter{0};
 
+// Freeing at least this many nodes at once hands free memory back to the system.
+constexpr size_t kLargeTreeNodes = 100000;
+
 // A parent link is read by one thread while another may be dropping the parent (a
 // replaced tree is freed in the background while the cleanup list still holds some of
 // its nodes). Both sides take the lock of the child's stripe, so a reader either sees
@@ -161,22 +164,31 @@ void FileNode::clearChildren() {
 }
 
 void FileNode::adoptChildren(std::vector<FileNodePtr>&& children) {
+    adoptChildLists(std::span<std::vector<FileNodePtr>>(&children, 1));
+}
+
+void FileNode::adoptChildLists(std::span<std::vector<FileNodePtr>> lists) {
     clearChildren();
-    if (children.empty())
-        return;
+    size_t total = 0;
+    for (const std::vector<FileNodePtr>& list : lists)
+        total += list.size();
     // Only folders have room for children; a file handed some keeps none.
-    if (!isDirectory()) {
-        children.clear();
+    if (total == 0 || !isDirectory()) {
+        for (std::vector<FileNodePtr>& list : lists)
+            std::vector<FileNodePtr>().swap(list);
         return;
     }
-    ChildBlock* b = ChildBlock::make(children.size());
+    ChildBlock* b = ChildBlock::make(total);
     FileNodePtr* items = b->items();
-    for (size_t i = 0; i < children.size(); ++i) {
-        new (&items[i]) FileNodePtr(std::move(children[i]));
-        // One lock per child was a tenth of a scan's own work; no reader can be there yet.
-        items[i]->parent_ = this;
+    for (std::vector<FileNodePtr>& list : lists) {
+        for (FileNodePtr& child : list) {
+            new (items) FileNodePtr(std::move(child));
+            // One lock per child was a tenth of a scan's own work; no reader can be there yet.
+            (*items)->parent_ = this;
+            ++items;
+        }
+        std::vector<FileNodePtr>().swap(list);
     }
-    children.clear();
     childSlot() = b;
 }
 
@@ -299,7 +311,9 @@ void FileNode::destroy(FileNode* node) {
     }
     std::vector<FileNode*> list{node};
     pending = &list;
+    size_t freed = 0;
     while (!list.empty()) {
+        ++freed;
         FileNode* n = list.back();
         list.pop_back();
         if (n->childBlock()) {
@@ -317,6 +331,10 @@ void FileNode::destroy(FileNode* node) {
         NodeAllocator::deallocate(n, size);
     }
     pending = nullptr;
+    // A whole tree went (a rescan replaced it): its memory goes back to the system rather
+    // than staying beside the next tree.
+    if (freed >= kLargeTreeNodes)
+        NodeAllocator::releaseFreeMemory();
 }
 
 std::string_view pathExtension(std::string_view name) {

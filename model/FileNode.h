@@ -89,6 +89,10 @@ public:
     // must not be in use on another thread yet (a tree being built): their parent links
     // are set without the lock that guards them against readers.
     void adoptChildren(std::vector<FileNodePtr>&& children);
+    // The same for children that come in several lists, taken in the order given; the
+    // lists are emptied one by one as they are taken, so a folder of hundreds of thousands
+    // of entries never holds its children twice over.
+    void adoptChildLists(std::span<std::vector<FileNodePtr>> lists);
     // Removes every entry that is `child` itself (identity, not id); the others keep
     // their order. Returns whether anything was removed. Leaves the child's parent link.
     bool removeChild(const FileNode* child);

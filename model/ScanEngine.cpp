@@ -3,6 +3,8 @@
 #include "platform/BulkAttributeCall.h"
 #include "platform/MountTable.h"
 
+#include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -24,6 +26,13 @@ std::optional<int32_t> defaultDeviceIDProvider(const std::string& path) {
 
 std::vector<std::string> defaultMountPoints() {
     return MountTable().mountPoints();
+}
+
+size_t defaultOpenFolderLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1024;
+    return std::clamp<size_t>(size_t(limit.rlim_cur) / 4, 16, 1024);
 }
 
 bool isRootPath(const std::string& path) {

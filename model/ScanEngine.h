@@ -56,4 +56,9 @@ std::string standardizedPath(std::string_view path);
 // A scan root's path as the engines use it: trailing separators dropped, "/" kept.
 std::string scanRootPath(std::string_view root);
 
+// How many folders one scan keeps open at a time by default: a quarter of the
+// descriptors the process may open, between 16 and 1024, so the rest stay for other scans
+// and everything else the application opens.
+size_t defaultOpenFolderLimit();
+
 } // namespace qv

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -190,17 +191,14 @@ bool isUntouched(std::span<const std::string> untouched, std::string_view name) 
     return false;
 }
 
-} // namespace
-
-int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options,
-                    std::span<const std::string> untouched) {
+// What to write for a valid request, or none (errno EINVAL) for one this layer cannot answer.
+std::optional<Want> wantOf(const AttrList& request, const void* buffer, size_t bufferSize, uint64_t options) {
     if (request.bitmapCount != kAttrBitMapCount || !(request.commonAttr & ATTR_CMN_RETURNED_ATTRS) ||
         request.volAttr != 0 || (options & ~kKnownOptions) || buffer == nullptr ||
         bufferSize < kMaxRecordSize) {
         errno = EINVAL;
-        return -1;
+        return std::nullopt;
     }
-
     Want want;
     want.common = request.commonAttr & kSupportedCommon;
     want.file = request.fileAttr & kSupportedFile;
@@ -218,61 +216,118 @@ int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t buf
         want.statxMask |= STATX_BLOCKS;
     if (want.file & ATTR_FILE_DATALENGTH)
         want.statxMask |= STATX_SIZE;
+    return want;
+}
 
-    auto* out = static_cast<unsigned char*>(buffer);
-    unsigned char* const end = out + bufferSize;
+// The output of one call: where the next record goes and how many were written.
+struct Output {
+    unsigned char* out;
+    unsigned char* const end;
     int count = 0;
-    alignas(8) char dirents[kDirentBufferSize];
-    // d_off of the last entry handled: seeking there makes the next read start with
-    // the entry after it. Stateless, so nothing has to be kept between calls.
-    int64_t resumeAt = 0;
-    bool handledAny = false;
+};
 
-    for (;;) {
-        const long got = syscall(SYS_getdents64, dirfd, dirents, sizeof dirents);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            return count;
-        for (long pos = 0; pos < got;) {
-            const auto* d = reinterpret_cast<const LinuxDirent64*>(dirents + pos);
-            const char* name = d->d_name;
-            const size_t nameLength = std::strlen(name);
-            const size_t nameSpace = (want.common & ATTR_CMN_NAME) ? align4(nameLength + 1) : 0;
-            if (size_t(end - out) < kMaxFixedRecordSize + nameSpace || count == INT_MAX) {
-                // Full: leave this entry and the rest of the read for the next call.
-                // The buffer holds a record of any size, so the call's first entry
-                // always fits and there is always a handled entry to resume after.
-                if (handledAny && lseek(dirfd, resumeAt, SEEK_SET) < 0)
-                    return -1;
-                return count;
-            }
-            pos += d->d_reclen;
-            handledAny = true;
-            resumeAt = d->d_off;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
+enum class Step { done, full, failed };
 
-            if (!untouched.empty() && isUntouched(untouched, std::string_view(name, nameLength))) {
-                out = writeRecord(out, want, name, nameLength, nullptr, 0, d->d_type);
-                ++count;
-                continue;
-            }
+// Writes records for the raw entries in dirents[*pos, got), moving *pos past every entry
+// handled and leaving the d_off of the last one in *lastOffset, until they are all done
+// or the next one does not fit. Fails (errno set) only when statx fails on an entry and
+// the request has no room for its error.
+Step writeRecords(int dirfd, const Want& want, const char* dirents, size_t got, size_t* pos, Output& o,
+                  std::span<const std::string> untouched, int64_t* lastOffset = nullptr) {
+    while (*pos < got) {
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(dirents + *pos);
+        const char* name = d->d_name;
+        const size_t nameLength = std::strlen(name);
+        const size_t nameSpace = (want.common & ATTR_CMN_NAME) ? align4(nameLength + 1) : 0;
+        if (size_t(o.end - o.out) < kMaxFixedRecordSize + nameSpace || o.count == INT_MAX)
+            return Step::full;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            *pos += d->d_reclen;
+            if (lastOffset)
+                *lastOffset = d->d_off;
+            continue;
+        }
+        if (!untouched.empty() && isUntouched(untouched, std::string_view(name, nameLength))) {
+            o.out = writeRecord(o.out, want, name, nameLength, nullptr, 0, d->d_type);
+        } else {
             struct statx st;
             int error = 0;
             if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want.statxMask, &st) != 0) {
                 error = errno != 0 ? errno : EIO;
-                if (!(want.common & ATTR_CMN_ERROR))
-                    return -1;
+                if (!(want.common & ATTR_CMN_ERROR)) {
+                    errno = error;
+                    return Step::failed;
+                }
             }
-            out = writeRecord(out, want, name, nameLength, &st, error, d->d_type);
-            ++count;
+            o.out = writeRecord(o.out, want, name, nameLength, &st, error, d->d_type);
+        }
+        ++o.count;
+        *pos += d->d_reclen;
+        if (lastOffset)
+            *lastOffset = d->d_off;
+    }
+    return Step::done;
+}
+
+} // namespace
+
+long readDirectoryEntries(int dirfd, void* buffer, size_t size) {
+    return syscall(SYS_getdents64, dirfd, buffer, size);
+}
+
+int getAttrListOfEntries(int dirfd, const AttrList& request, const void* entries, size_t size, size_t* offset,
+                         void* buffer, size_t bufferSize, uint64_t options,
+                         std::span<const std::string> untouched) {
+    const std::optional<Want> want = wantOf(request, buffer, bufferSize, options);
+    if (!want || offset == nullptr || *offset > size) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    Output o{out, out + bufferSize};
+    if (writeRecords(dirfd, *want, static_cast<const char*>(entries), size, offset, o, untouched) ==
+        Step::failed)
+        return -1;
+    return o.count;
+}
+
+int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options,
+                    std::span<const std::string> untouched) {
+    const std::optional<Want> want = wantOf(request, buffer, bufferSize, options);
+    if (!want)
+        return -1;
+    auto* out = static_cast<unsigned char*>(buffer);
+    Output o{out, out + bufferSize};
+    alignas(8) char dirents[kDirentBufferSize];
+    // d_off of the last entry handled: seeking there makes the next read start with the
+    // entry after it, so nothing has to be kept between calls.
+    int64_t resumeAt = 0;
+    bool handledAny = false;
+
+    for (;;) {
+        const long got = readDirectoryEntries(dirfd, dirents, sizeof dirents);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return o.count;
+        size_t pos = 0;
+        const Step step = writeRecords(dirfd, *want, dirents, size_t(got), &pos, o, untouched, &resumeAt);
+        if (step == Step::failed)
+            return -1;
+        handledAny = handledAny || pos > 0;
+        if (step == Step::full) {
+            // Leave the entry that did not fit and the rest of the read for the next call.
+            // The buffer holds a record of any size, so the call's first entry always fits
+            // and there is always a handled entry to resume after.
+            if (handledAny && lseek(dirfd, resumeAt, SEEK_SET) < 0)
+                return -1;
+            return o.count;
         }
         // A read that left room for more entries usually means the end was reached.
         // Reading again just to hear "no more" would cost one getdents64 for every
         // directory, since the caller's next call has to ask anyway.
-        if (count > 0 && size_t(got) + kMaxDirentSize <= sizeof dirents)
-            return count;
+        if (o.count > 0 && size_t(got) + kMaxDirentSize <= sizeof dirents)
+            return o.count;
     }
 }
 

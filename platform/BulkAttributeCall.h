@@ -116,4 +116,22 @@ inline uint32_t deviceIDOf(dev_t dev) {
 int getAttrListBulk(int dirfd, const AttrList& request, void* buffer, size_t bufferSize, uint64_t options,
                     std::span<const std::string> untouched = {});
 
+// The two halves of getAttrListBulk, for a directory too large to be looked at on one
+// thread: the listing has to be read in order, but the entries it gave can be looked at
+// on several threads at once.
+//
+// Reads the next raw entries of the open directory `dirfd` (getdents64 records) into
+// `buffer`. Returns the number of bytes read, 0 once the directory is exhausted, or -1
+// with errno set.
+long readDirectoryEntries(int dirfd, void* buffer, size_t size);
+
+// Writes records, as getAttrListBulk does, for the raw entries at entries[*offset, size)
+// that readDirectoryEntries gave for `dirfd`, as many as fit in `buffer`, and moves
+// *offset past the entries handled. Returns how many records it wrote (0 once every entry
+// is done), or -1 with errno set. The same rules for requests, buffers, errors and
+// untouched entries hold.
+int getAttrListOfEntries(int dirfd, const AttrList& request, const void* entries, size_t size, size_t* offset,
+                         void* buffer, size_t bufferSize, uint64_t options,
+                         std::span<const std::string> untouched = {});
+
 } // namespace qv::platform

@@ -125,10 +125,13 @@ protected:
         files.push_back(path);
     }
 
+    // The files' blocks and the folders' own.
     int64_t expectedAllocated() {
         int64_t sum = 0;
         for (const std::string& f : files)
             sum += allocatedOf(f);
+        for (const char* folder : {"", "/sub", "/sub/deeper"})
+            sum += allocatedOf(root + folder);
         return sum;
     }
 

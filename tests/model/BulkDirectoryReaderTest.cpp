@@ -579,11 +579,18 @@ TEST(BulkBufferPool, ConcurrentReadsHandEveryBufferBackAndReuseTheLastOne) {
         EXPECT_EQ(c, 20u);
     EXPECT_EQ(pool.freeCount(), 32u);
 
+    // A thread reads with the last buffer handed back, keeps it for its next read (a
+    // failed one too) and hands it back when it ends.
     auto marked = pool.acquire();
     const std::byte* address = marked.get();
     pool.release(std::move(marked));
-    BulkDirectoryReader::readEntries(dir.path());
-    EXPECT_THROW(BulkDirectoryReader::readEntries(dir / "f0"), BulkParserError);
+    std::thread reader([&] {
+        BulkDirectoryReader::readEntries(dir.path());
+        EXPECT_EQ(pool.freeCount(), 31u);
+        EXPECT_THROW(BulkDirectoryReader::readEntries(dir / "f0"), BulkParserError);
+        EXPECT_EQ(pool.freeCount(), 31u);
+    });
+    reader.join();
     EXPECT_EQ(pool.freeCount(), 32u);
     auto after = pool.acquire();
     EXPECT_EQ(after.get(), address) << "the read took the last buffer handed back and returned it";

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -84,7 +86,8 @@ TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
     EXPECT_EQ(empty->childCount(), 0u);
     EXPECT_FALSE(empty->isRestricted());
     EXPECT_FALSE(empty->sharesStorage());
-    EXPECT_EQ(empty->allocatedSize(), 0);
+    EXPECT_EQ(empty->allocatedSize(), allocatedOf(dir / "empty")) << "a folder's own blocks count";
+    EXPECT_GT(empty->allocatedSize(), 0);
 
     const FileNode* links = childNamed(r, "links");
     ASSERT_NE(links, nullptr);
@@ -96,7 +99,7 @@ TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
         charged += h->allocatedSize() > 0;
     }
     EXPECT_EQ(charged, 1);
-    EXPECT_EQ(links->allocatedSize(), allocatedOf(dir / "links/h1"));
+    EXPECT_EQ(links->allocatedSize(), allocatedOf(dir / "links/h1") + allocatedOf(dir / "links"));
     EXPECT_FALSE(links->sharesStorage());
 
     const FileNode* deeper = childNamed(*childNamed(r, "sub"), "deeper");
@@ -110,10 +113,10 @@ TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
     EXPECT_EQ(out.summary.sharedStreams, 1);
 
     LeafTotals leaves = leafTotals(r);
-    EXPECT_EQ(r.allocatedSize(), leaves.allocated);
+    EXPECT_EQ(r.allocatedSize(), leaves.allocated + ownBlocksOfFolders(r, ownBlocksOnDisk));
     EXPECT_EQ(r.logicalSize(), leaves.logical);
     EXPECT_EQ(r.logicalSize(), 1000 + 10 + 20 + 3 * 5000 + 10000 + 5 + 1 + link->logicalSize());
-    expectFolderSumsHold(r);
+    expectFolderSumsHold(r, ownBlocksOnDisk);
 
     const SpaceAccounting& a = out.result.accounting;
     EXPECT_EQ(a.enumeratedAllocatedSize, r.allocatedSize());
@@ -181,7 +184,7 @@ TEST_F(BulkScanFixture, UnreadableFoldersBecomeRestrictedEmptyNodes) {
         EXPECT_EQ(out.result.accounting.restrictedPathCount, 2);
         EXPECT_EQ(out.summary.items, kNodeCount - 3); // b.bin, deeper and c.dat are not seen
         EXPECT_EQ(out.summary.items, long(allNodes(*out.result.root).size()));
-        expectFolderSumsHold(*out.result.root);
+        expectFolderSumsHold(*out.result.root, ownBlocksOnDisk);
     }
 }
 
@@ -252,7 +255,7 @@ TEST_F(BulkScanFixture, EntriesOnAnotherDeviceByTheirOwnRecordAreNotCounted) {
             EXPECT_EQ(sub->logicalSize(), 0);
             EXPECT_EQ(sub->allocatedSize(), 0);
         }
-        expectFolderSumsHold(*out.result.root);
+        expectFolderSumsHold(*out.result.root, ownBlocksOnDisk);
     }
 }
 
@@ -581,6 +584,177 @@ TEST(BulkScanEngine, ManyFoldersOnManyThreadsGiveTheSameTreeForEveryLimit) {
         allocated = result.root->allocatedSize();
     }
     EXPECT_EQ(allocated, 5 * 4096 + int64_t(level.size()) * 512);
+}
+
+// The rest of a large folder in memory: `parts` parts of `perPart` files and one folder
+// each, told to `onPart` as each is read.
+class VirtualRest : public ListingRest {
+public:
+    VirtualRest(size_t parts, size_t perPart, std::function<void(size_t)> onPart)
+        : parts_(parts), perPart_(perPart), onPart_(std::move(onPart)) {}
+
+    std::optional<size_t> readNext(BulkListing& part) override {
+        size_t place = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (next_ == parts_)
+                return std::nullopt;
+            place = next_++;
+        }
+        onPart_(place);
+        for (size_t i = 0; i < perPart_; ++i)
+            part.entries.push_back(fileEntry("p" + std::to_string(place) + "-" + std::to_string(i), 1, 512));
+        part.entries.push_back(dirEntry("d" + std::to_string(place)));
+        return place;
+    }
+
+private:
+    std::mutex mutex_;
+    const size_t parts_;
+    const size_t perPart_;
+    size_t next_ = 0;
+    std::function<void(size_t)> onPart_;
+};
+
+struct LargeFolder {
+    std::function<void(size_t)> onPart;
+    size_t parts;
+    BulkListing operator()(const std::string& path, std::span<const std::string>) const {
+        if (path != "/v")
+            return BulkListing{.entries = {fileEntry("leaf", 2, 1024)}};
+        BulkListing listing{.entries = {fileEntry("first", 1, 512)}};
+        listing.rest = std::make_unique<VirtualRest>(parts, 50, onPart);
+        return listing;
+    }
+};
+
+TEST(BulkScanEngine, ALargeFolderIsReadInPartsOnSeveralThreadsAndKeepsItsOrder) {
+    constexpr size_t kParts = 40;
+    std::mutex mutex;
+    int inFlight = 0, maxInFlight = 0;
+    LargeFolder folder{.onPart =
+                           [&](size_t place) {
+                               {
+                                   std::lock_guard lock(mutex);
+                                   maxInFlight = std::max(maxInFlight, ++inFlight);
+                               }
+                               // Later parts are done sooner, and still come in their place.
+                               std::this_thread::sleep_for(std::chrono::microseconds(200 * (kParts - place)));
+                               std::lock_guard lock(mutex);
+                               --inFlight;
+                           },
+                       .parts = kParts};
+    WorkerPool pool(4);
+    BulkScanEngine engine(noDevice, neverSystemRoot, 4, std::cref(folder), &pool);
+    CapturedScan scanned = scanCapturingStdout(engine, "/v");
+    ASSERT_TRUE(scanned.result.root);
+    const FileNode& r = *scanned.result.root;
+
+    std::vector<std::string> files, expected{"first"};
+    for (size_t place = 0; place < kParts; ++place)
+        for (int i = 0; i < 50; ++i)
+            expected.push_back("p" + std::to_string(place) + "-" + std::to_string(i));
+    size_t folders = 0;
+    for (const FileNodePtr& c : r.children()) {
+        if (c->isDirectory()) {
+            ++folders;
+            EXPECT_EQ(c->childCount(), 1u);
+        } else {
+            EXPECT_EQ(folders, 0u) << "files come before the scanned subfolders";
+            files.emplace_back(c->name());
+        }
+    }
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(folders, kParts);
+    EXPECT_GT(maxInFlight, 1) << "the parts were read one after another";
+    EXPECT_EQ(r.logicalSize(), int64_t(expected.size() + 2 * kParts));
+    EXPECT_EQ(r.allocatedSize(), int64_t(512 * expected.size() + 1024 * kParts));
+    EXPECT_EQ(parseBulkSummary(scanned.printed).items, long(1 + expected.size() + 2 * kParts));
+    expectFolderSumsHold(r);
+}
+
+TEST(BulkScanEngine, ACancelIsSeenBetweenThePartsOfALargeFolder) {
+    CancellationToken token;
+    std::atomic<size_t> partsRead{0};
+    LargeFolder folder{.onPart =
+                           [&](size_t place) {
+                               ++partsRead;
+                               if (place == 3)
+                                   token.cancel();
+                           },
+                       .parts = 100000};
+    WorkerPool pool(4);
+    BulkScanEngine engine(noDevice, neverSystemRoot, 4, std::cref(folder), &pool);
+    CapturedScan scanned = scanCapturingStdout(engine, "/v", token);
+    EXPECT_TRUE(scanned.cancelled);
+    EXPECT_EQ(scanned.printed, "");
+    EXPECT_LT(partsRead.load(), 20u) << "the listing went on after the cancel";
+}
+
+// A share that stops answering holds the threads that reached it in the kernel, where
+// cancelling cannot get them back. A later scan sharing the pool must still finish.
+TEST(BulkScanEngine, AScanCancelledWhileItsReadsHangLeavesThePoolToTheNextScan) {
+    constexpr int kThreads = 2;
+    WorkerPool pool(kThreads);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int hangingInPool = 0; // the scan's own thread may be reading too
+    std::thread::id scanThread;
+    bool answering = false;
+    VirtualTree dead;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        dead.listings["/dead"].push_back(dirEntry(name));
+        dead.listings[std::string("/dead/") + name] = {fileEntry("f", 1, 1)};
+    }
+    auto deadShare = [&](const std::string& path, std::span<const std::string> untouched) {
+        if (path != "/dead") {
+            std::unique_lock lock(mutex);
+            hangingInPool += std::this_thread::get_id() != scanThread;
+            changed.notify_all();
+            changed.wait(lock, [&] { return answering; });
+        }
+        return dead(path, untouched);
+    };
+    BulkScanEngine deadEngine(noDevice, neverSystemRoot, 4, deadShare, &pool);
+    CancellationToken deadToken;
+    auto deadScan = std::async(std::launch::async, [&] {
+        {
+            std::lock_guard lock(mutex);
+            scanThread = std::this_thread::get_id();
+        }
+        try {
+            deadEngine.scan("/dead", deadToken);
+            return false;
+        } catch (const ScanCancelled&) {
+            return true;
+        }
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return hangingInPool == kThreads; });
+    }
+    deadToken.cancel();
+
+    VirtualTree healthy;
+    healthy.listings["/ok"] = {fileEntry("f", 10, 4096), dirEntry("sub")};
+    healthy.listings["/ok/sub"] = {fileEntry("g", 5, 4096)};
+    BulkScanEngine engine(noDevice, neverSystemRoot, 4, std::cref(healthy), &pool);
+    auto healthyScan = std::async(std::launch::async, [&] { return scanCapturingStdout(engine, "/ok"); });
+    const bool finished = healthyScan.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the healthy scan waited behind the threads of the cancelled one";
+
+    // The share answers again: everything ends, and the cancelled scan says so.
+    {
+        std::lock_guard lock(mutex);
+        answering = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(deadScan.get());
+    CapturedScan scanned = healthyScan.get();
+    ASSERT_TRUE(scanned.result.root);
+    EXPECT_EQ(scanned.result.root->logicalSize(), 15);
+    EXPECT_EQ(parseBulkSummary(scanned.printed).items, 4);
 }
 
 TEST(BulkScanEngine, SystemRootSkipPathsAreTheFoldersThatMirrorOtherVolumes) {

@@ -120,6 +120,15 @@ TEST(WideFolder, BothEnginesScanAFolderOfTwoHundredThousandEntries) {
         CapturedScan scanned = scanCapturingStdout(engine, dir.path());
         expectComplete(*scanned.result.root);
         EXPECT_EQ(parseBulkSummary(scanned.printed).items, kWideFiles + kWideFolders + 1);
+        // Read in parts on several threads, the files still come in the listing's order.
+        std::vector<std::string> listed, inTree;
+        for (const BulkEntry& e : BulkDirectoryReader::readEntries(dir.path()))
+            if (e.objType != 2)
+                listed.push_back(e.name);
+        for (const FileNodePtr& c : scanned.result.root->children())
+            if (!c->isDirectory())
+                inTree.emplace_back(c->name());
+        EXPECT_TRUE(listed == inTree) << "the files are not in the listing's order";
     }
     {
         FileManagerScanEngine engine(defaultDeviceIDProvider, isRootPath);

@@ -65,7 +65,7 @@ TEST_F(FileManagerScanFixture, FixtureTreeChargesEveryLinkAndKeepsEveryLocation)
     ASSERT_EQ(links->childCount(), 3u);
     for (const FileNodePtr& h : links->children())
         EXPECT_EQ(h->allocatedSize(), allocatedOf(dir / "links/h1"));
-    EXPECT_EQ(links->allocatedSize(), 3 * allocatedOf(dir / "links/h1"));
+    EXPECT_EQ(links->allocatedSize(), 3 * allocatedOf(dir / "links/h1") + allocatedOf(dir / "links"));
 
     EXPECT_EQ(childNamed(r, "._x"), nullptr);
     EXPECT_TRUE(childNamed(r, ".profile")->isHidden());
@@ -77,20 +77,21 @@ TEST_F(FileManagerScanFixture, FixtureTreeChargesEveryLinkAndKeepsEveryLocation)
     const FileNode* empty = childNamed(r, "empty");
     EXPECT_TRUE(empty->isDirectory());
     EXPECT_FALSE(empty->isRestricted());
-    EXPECT_EQ(empty->allocatedSize(), 0) << "a folder's own entry adds nothing";
+    EXPECT_EQ(empty->allocatedSize(), allocatedOf(dir / "empty")) << "a folder's own blocks count";
 
     EXPECT_EQ(out.summary.items, kFixtureNodeCount);
     EXPECT_EQ(long(allNodes(r).size()), kFixtureNodeCount);
     EXPECT_EQ(out.summary.restricted, 0);
-    EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated);
-    expectFolderSumsHold(r);
+    EXPECT_EQ(r.allocatedSize(), leafTotals(r).allocated + ownBlocksOfFolders(r, ownBlocksOnDisk));
+    expectFolderSumsHold(r, ownBlocksOnDisk);
     EXPECT_EQ(out.result.accounting.enumeratedAllocatedSize, r.allocatedSize());
     EXPECT_GT(out.result.accounting.volumeTotalCapacity, 0);
 }
 
 TEST_F(FileManagerScanFixture, ListingErrorsAreRestrictedEventsAndEmptyFailedFoldersAreRestricted) {
-    auto lister = [&](const std::string& path) {
-        FileManagerScanEngine::DirectoryListing listing = FileManagerScanEngine::listDirectory(path);
+    auto lister = [&](const FolderLocation& at) {
+        const std::string& path = at.path;
+        FileManagerScanEngine::DirectoryListing listing = FileManagerScanEngine::listDirectory(at);
         if (path == dir / "sub")
             return FileManagerScanEngine::DirectoryListing{}; // cannot be opened
         if (path == dir / "links" || path == dir / "empty")
@@ -124,7 +125,7 @@ TEST_F(FileManagerScanFixture, ListingErrorsAreRestrictedEventsAndEmptyFailedFol
 }
 
 TEST_F(FileManagerScanFixture, AnUnopenableRootIsOneRestrictedFolder) {
-    FileManagerScanEngine engine(defaultDeviceIDProvider, isRootPath, [](const std::string&) {
+    FileManagerScanEngine engine(defaultDeviceIDProvider, isRootPath, [](const FolderLocation&) {
         return FileManagerScanEngine::DirectoryListing{};
     });
     Outcome out = scan(engine);
@@ -179,10 +180,10 @@ TEST_F(FileManagerScanFixture, SkippedFoldersKeepTheirOwnEntrySizesUnlessTheyAre
 TEST_F(FileManagerScanFixture, CancellingMidwayThrowsAndPrintsNothing) {
     CancellationToken token;
     int listings = 0;
-    FileManagerScanEngine engine(defaultDeviceIDProvider, isRootPath, [&](const std::string& p) {
+    FileManagerScanEngine engine(defaultDeviceIDProvider, isRootPath, [&](const FolderLocation& at) {
         if (++listings == 3)
             token.cancel();
-        return FileManagerScanEngine::listDirectory(p);
+        return FileManagerScanEngine::listDirectory(at);
     });
     CapturedScan scanned = scanCapturingStdout(engine, root, token);
     EXPECT_TRUE(scanned.cancelled);

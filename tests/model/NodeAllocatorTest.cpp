@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <set>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -174,6 +177,127 @@ TEST(NodeAllocator, ShortLivedThreadsCarryOnTheSameSlab) {
     EXPECT_GE(adjacent, kThreads / 2);
     for (void* p : blocks)
         NodeAllocator::deallocate(p, kSize);
+}
+
+// A rescan makes the new tree while the old one is alive, then frees the old one: the
+// slabs that leaves wholly free go back to the system (a few stay for the next scan), and
+// the memory that stays still serves.
+TEST(NodeAllocator, WhollyFreeSlabsGoBackToTheSystemAndTheRestStillServes) {
+    SKIP_WITHOUT_POOL();
+    constexpr size_t kSize = 248;     // a size no node of these tests has, so these slabs are ours alone
+    constexpr int kCount = 40 * 4096; // about 40 slabs
+    constexpr uintptr_t kSlabMask = ~uintptr_t(1024 * 1024 - 1);
+    // The replaced tree, then its successor, made while it is still alive.
+    std::vector<void*> made, next;
+    std::thread maker([&] {
+        for (int i = 0; i < kCount; ++i)
+            made.push_back(NodeAllocator::allocate(kSize));
+        NodeAllocator::startTree();
+        for (int i = 0; i < 1000; ++i)
+            next.push_back(NodeAllocator::allocate(kSize));
+    });
+    maker.join();
+    std::set<uintptr_t> slabs, nextSlabs;
+    for (void* p : made)
+        slabs.insert(reinterpret_cast<uintptr_t>(p) & kSlabMask);
+    for (void* p : next)
+        nextSlabs.insert(reinterpret_cast<uintptr_t>(p) & kSlabMask);
+    for (uintptr_t slab : nextSlabs)
+        EXPECT_FALSE(slabs.contains(slab)) << "a slab holds blocks of both trees";
+    std::thread freer([&] {
+        for (void* p : made)
+            NodeAllocator::deallocate(p, kSize);
+    });
+    freer.join();
+
+    EXPECT_GE(NodeAllocator::releaseFreeSlabs(), 1u);
+    size_t unmapped = 0;
+    for (uintptr_t slab : slabs)
+        unmapped += ::msync(reinterpret_cast<void*>(slab), 4096, MS_ASYNC) != 0 && errno == ENOMEM;
+    // Kept: the few reserved slabs and the one the making thread had not finished.
+    EXPECT_GE(unmapped + 6, slabs.size()) << "of " << slabs.size() << " slabs";
+
+    std::vector<unsigned char*> again;
+    std::thread user([&] {
+        for (int i = 0; i < kCount; ++i) {
+            auto* p = static_cast<unsigned char*>(NodeAllocator::allocate(kSize));
+            std::memset(p, i & 0xff, kSize);
+            again.push_back(p);
+        }
+    });
+    user.join();
+    EXPECT_EQ(std::set<unsigned char*>(again.begin(), again.end()).size(), again.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        ASSERT_EQ(again[i][kSize - 1], (unsigned char)(i & 0xff));
+    for (unsigned char* p : again)
+        NodeAllocator::deallocate(p, kSize);
+    for (void* p : next)
+        NodeAllocator::deallocate(p, kSize);
+}
+
+// A slab that still holds a few live blocks cannot go, but the pages its free blocks
+// cover whole can; once the last blocks are freed too, the slab goes.
+TEST(NodeAllocator, PagesOfFreeBlocksGoBackWhileTheirSlabStillHoldsLiveOnes) {
+    SKIP_WITHOUT_POOL();
+    constexpr size_t kSize = 240; // a size of its own among these tests
+    constexpr int kCount = 8 * 4096;
+    constexpr int kEvery = 64; // one live block every few pages
+    constexpr uintptr_t kSlabMask = ~uintptr_t(1024 * 1024 - 1);
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char*> made;
+    std::thread maker([&] {
+        for (int i = 0; i < kCount; ++i) {
+            auto* p = static_cast<unsigned char*>(NodeAllocator::allocate(kSize));
+            std::memset(p, i & 0xff, kSize);
+            made.push_back(p);
+        }
+    });
+    maker.join();
+    std::set<uintptr_t> slabs, livePages;
+    for (int i = 0; i < kCount; ++i) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(made[size_t(i)]);
+        slabs.insert(at & kSlabMask);
+        if (i % kEvery == 0)
+            for (uintptr_t p = at & ~uintptr_t(page - 1); p < at + kSize; p += page)
+                livePages.insert(p);
+    }
+    std::thread freer([&] {
+        for (int i = 0; i < kCount; ++i)
+            if (i % kEvery != 0)
+                NodeAllocator::deallocate(made[size_t(i)], kSize);
+    });
+    freer.join();
+    NodeAllocator::releaseFreeSlabs();
+
+    for (int i = 0; i < kCount; i += kEvery)
+        for (size_t b = 0; b < kSize; ++b)
+            ASSERT_EQ(made[size_t(i)][b], (unsigned char)(i & 0xff)) << "a live block lost its content";
+    // Pages of the blocks made that hold no live block: resident or not.
+    size_t freePages = 0, residentFreePages = 0;
+    std::set<uintptr_t> seen;
+    for (unsigned char* p : made) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(page - 1);
+        if (livePages.contains(at) || !seen.insert(at).second)
+            continue;
+        unsigned char resident = 0;
+        ASSERT_EQ(::mincore(reinterpret_cast<void*>(at), page, &resident), 0);
+        ++freePages;
+        residentFreePages += resident & 1;
+    }
+    // Kept: the slab the making thread had not finished, and those a few blocks reach into.
+    EXPECT_LE(residentFreePages * 4, freePages)
+        << residentFreePages << " of " << freePages << " still resident";
+
+    std::thread rest([&] {
+        for (int i = 0; i < kCount; i += kEvery)
+            NodeAllocator::deallocate(made[size_t(i)], kSize);
+    });
+    rest.join();
+    NodeAllocator::releaseFreeSlabs();
+    size_t unmapped = 0;
+    for (uintptr_t slab : slabs)
+        unmapped += ::msync(reinterpret_cast<void*>(slab), 4096, MS_ASYNC) != 0 && errno == ENOMEM;
+    EXPECT_GE(unmapped + 6, slabs.size()) << "of " << slabs.size() << " slabs";
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sched.h>
@@ -25,6 +27,7 @@ struct Parts {
     DeviceIDProvider deviceIDProvider;
     MountPointProvider mountPoints;
     WorkerPool* pool = nullptr;
+    size_t openFolderLimit = 0; // 0: the engine's own
     // Told of every folder the engine opens, before it opens it.
     std::function<void(const std::string& path)> onOpen;
 };
@@ -33,6 +36,7 @@ struct Backend {
     const char* name;
     std::function<std::unique_ptr<ScanBackend>(const Parts&)> make;
     bool printsMountSkips;
+    bool chargesEveryLink; // no shared-storage accounting
 };
 
 const Backend kBackends[] = {
@@ -40,29 +44,35 @@ const Backend kBackends[] = {
      [](const Parts& parts) {
          BulkScanEngine::DirectoryReader reader;
          if (parts.onOpen) {
-             reader = [onOpen = parts.onOpen](const std::string& path,
+             reader = [onOpen = parts.onOpen](const FolderLocation& at,
                                               std::span<const std::string> untouched) {
-                 onOpen(path);
-                 return BulkDirectoryReader::readListing(path, untouched);
+                 onOpen(at.path);
+                 return BulkDirectoryReader::openListing(at, untouched);
              };
          }
-         return std::make_unique<BulkScanEngine>(parts.deviceIDProvider, isRootPath, 4, reader, parts.pool,
-                                                 parts.mountPoints);
+         auto engine = std::make_unique<BulkScanEngine>(parts.deviceIDProvider, isRootPath, 4, reader,
+                                                        parts.pool, parts.mountPoints);
+         if (parts.openFolderLimit)
+             engine->setOpenFolderLimit(parts.openFolderLimit);
+         return engine;
      },
-     true},
+     true, false},
     {"enumeration",
      [](const Parts& parts) {
          FileManagerScanEngine::DirectoryLister lister;
          if (parts.onOpen) {
-             lister = [onOpen = parts.onOpen](const std::string& path) {
-                 onOpen(path);
-                 return FileManagerScanEngine::listDirectory(path);
+             lister = [onOpen = parts.onOpen](const FolderLocation& at) {
+                 onOpen(at.path);
+                 return FileManagerScanEngine::listDirectory(at);
              };
          }
-         return std::make_unique<FileManagerScanEngine>(parts.deviceIDProvider, isRootPath, lister,
-                                                        parts.mountPoints);
+         auto engine = std::make_unique<FileManagerScanEngine>(parts.deviceIDProvider, isRootPath, lister,
+                                                               parts.mountPoints);
+         if (parts.openFolderLimit)
+             engine->setOpenFolderLimit(parts.openFolderLimit);
+         return engine;
      },
-     false},
+     false, true},
 };
 
 void PrintTo(const Backend& backend, std::ostream* os) {
@@ -82,6 +92,19 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Engines, EveryBackend, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
 
+// What `du -sxB1` gives for a tree: every block once, folders' own included.
+int64_t duBytes(const std::string& path) {
+    const std::string command = "du -sxB1 '" + path + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    long long bytes = -1;
+    if (std::fscanf(pipe, "%lld", &bytes) != 1)
+        bytes = -1;
+    ::pclose(pipe);
+    return bytes;
+}
+
 // The node at a path below `root` ("a/b"), or none.
 const FileNode* nodeAt(const FileNode& root, std::string_view relative) {
     const FileNode* n = &root;
@@ -91,6 +114,162 @@ const FileNode* nodeAt(const FileNode& root, std::string_view relative) {
         relative.remove_prefix(std::min(slash + 1, relative.size()));
     }
     return n;
+}
+
+// A folder can change between the listing that names it and the moment it is opened.
+// One that was removed is simply gone; one whose name now leads somewhere else (a link,
+// another folder moved in) is not what was listed: neither is read or counted, and
+// neither counts as restricted.
+TEST_P(EveryBackend, AFolderChangedBeforeItIsOpenedIsLeftOutAndNothingElseIsReadInItsPlace) {
+    struct Case {
+        const char* label;
+        std::function<void(const TempDir& dir, const TempDir& outside)> change;
+    } cases[] = {
+        {"removed",
+         [](const TempDir& dir, const TempDir& outside) {
+             ASSERT_EQ(::rename((dir / "victim").c_str(), (outside / "moved").c_str()), 0);
+         }},
+        {"swapped for a link to a folder elsewhere",
+         [](const TempDir& dir, const TempDir& outside) {
+             ASSERT_EQ(::rename((dir / "victim").c_str(), (outside / "moved").c_str()), 0);
+             ASSERT_EQ(::symlink((outside / "target").c_str(), (dir / "victim").c_str()), 0);
+         }},
+        {"swapped for another folder",
+         [](const TempDir& dir, const TempDir& outside) {
+             ASSERT_EQ(::rename((dir / "victim").c_str(), (outside / "moved").c_str()), 0);
+             ASSERT_EQ(::rename((outside / "target").c_str(), (dir / "victim").c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir, outside;
+        writeFile(dir / "a.txt", 1000);
+        makeDir(dir / "other");
+        writeFile(dir / "other/f", 3000);
+        makeDir(dir / "victim");
+        writeFile(dir / "victim/v", 500);
+        makeDir(outside / "target");
+        writeFile(outside / "target/big", 200000);
+        makeDir(outside / "target/inner");
+
+        Parts parts;
+        parts.onOpen = [&](const std::string& path) {
+            if (path == dir / "victim")
+                c.change(dir, outside);
+        };
+        CapturedScan scanned = scan(dir.path(), parts);
+        const FileNode& r = *scanned.result.root;
+        EXPECT_EQ(childNamed(r, "victim"), nullptr);
+        for (const FileNode* n : allNodes(r)) {
+            EXPECT_NE(n->name(), "big") << "read through the changed folder: " << n->url();
+            EXPECT_NE(n->name(), "inner") << n->url();
+        }
+        EXPECT_EQ(r.logicalSize(), 4000);
+        // The tree as it is now, without whatever took the folder's name.
+        struct stat st {};
+        const int64_t inItsPlace = ::lstat((dir / "victim").c_str(), &st) == 0 ? duBytes(dir / "victim") : 0;
+        EXPECT_EQ(r.allocatedSize(), duBytes(dir.path()) - inItsPlace);
+        EXPECT_EQ(scanned.result.accounting.restrictedPathCount, 0);
+        EXPECT_FALSE(r.isRestricted());
+    }
+}
+
+// A scan's allocated total is what du says of the same tree: folders' own blocks, sparse
+// files by their blocks, hard links once (the enumeration engine charges every link, by
+// design), and a folder of thousands of entries, whose own blocks are many.
+TEST_P(EveryBackend, AllocatedTotalsAreDuOfTheSameTree) {
+    TempDir dir;
+    writeFile(dir / "plain", 5000);
+    {
+        const int fd = ::open((dir / "sparse").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "x", 1, 16 * 1024 * 1024 - 1), 1);
+        ::close(fd);
+    }
+    makeDir(dir / "links");
+    writeFile(dir / "links/h1", 20000);
+    ASSERT_EQ(::link((dir / "links/h1").c_str(), (dir / "links/h2").c_str()), 0);
+    makeDir(dir / "elsewhere");
+    ASSERT_EQ(::link((dir / "links/h1").c_str(), (dir / "elsewhere/h3").c_str()), 0);
+    makeDir(dir / "a");
+    makeDir(dir / "a/b");
+    makeDir(dir / "a/b/c");
+    writeFile(dir / "a/b/c/leaf", 10);
+    makeDir(dir / "empty");
+    makeDir(dir / "large");
+    for (int i = 0; i < 5000; ++i)
+        writeFile(dir / ("large/entry-with-a-longish-name-" + std::to_string(i)), 0);
+    ASSERT_EQ(::symlink("plain", (dir / "link").c_str()), 0);
+
+    const ScanResult result = scan(dir.path()).result;
+    const FileNode& r = *result.root;
+    const int64_t extraLinks = GetParam().chargesEveryLink ? 2 * allocatedOf(dir / "links/h1") : 0;
+    EXPECT_EQ(r.allocatedSize(), duBytes(dir.path()) + extraLinks);
+    const FileNode* large = childNamed(r, "large");
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->childCount(), 5000u);
+    EXPECT_GT(allocatedOf(dir / "large"), 4096) << "the fixture's folder takes more than a block itself";
+    EXPECT_EQ(large->allocatedSize(), allocatedOf(dir / "large"));
+    EXPECT_EQ(childNamed(r, "empty")->allocatedSize(), allocatedOf(dir / "empty"));
+    EXPECT_EQ(r.logicalSize(), 5000 + 16 * 1024 * 1024 + 3 * 20000 + 10 + int64_t(std::strlen("plain")));
+    expectFolderSumsHold(r, ownBlocksOnDisk);
+    EXPECT_EQ(result.accounting.enumeratedAllocatedSize, r.allocatedSize());
+}
+
+// A chain of folders whose bottom lies further down than PATH_MAX allows in one path, each
+// level with a side folder beside the way down. Read relative to each level, it is read
+// whole; with few folders allowed open at a time, the folders closed on the way are
+// opened again when needed.
+TEST_P(EveryBackend, AChainDeeperThanPathMaxIsReadWholeWithFewFoldersOpen) {
+    constexpr int kLevels = 300;
+    const std::string kName = "level-0123456789"; // 300 levels of it: over 5,000 bytes
+    TempDir dir(/*inMemory=*/true);
+    {
+        int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < kLevels; ++i) {
+            ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+            const int side = ::openat(fd, "side", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(side, 0);
+            const int file = ::openat(side, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(::write(file, "12345", 5), 5);
+            ::close(file);
+            ::close(side);
+            ASSERT_EQ(::mkdirat(fd, kName.c_str(), 0755), 0);
+            const int next = ::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            ASSERT_GE(next, 0);
+            fd = next;
+        }
+        ::close(fd);
+    }
+    ASSERT_GT(dir.path().size() + kLevels * (kName.size() + 1), size_t(PATH_MAX));
+    const int64_t du = duBytes(dir.path());
+    ASSERT_GT(du, 0);
+
+    WorkerPool pool(2);
+    for (size_t limit : {size_t(0), size_t(4)}) {
+        SCOPED_TRACE(limit ? "four folders open at most" : "the engine's own limit");
+        Parts parts;
+        parts.pool = &pool;
+        parts.openFolderLimit = limit;
+        CapturedScan scanned = scan(dir.path(), parts);
+        const FileNode& r = *scanned.result.root;
+        EXPECT_EQ(r.logicalSize(), 5 * kLevels);
+        EXPECT_EQ(r.allocatedSize(), du);
+        EXPECT_EQ(scanned.result.accounting.restrictedPathCount, 0);
+        EXPECT_EQ(allNodes(r).size(), size_t(1 + 3 * kLevels));
+        const FileNode* n = &r;
+        int depth = 0;
+        while (const FileNode* next = childNamed(*n, kName)) {
+            ASSERT_EQ(n->childCount(), 2u) << "level " << depth;
+            ASSERT_FALSE(next->isRestricted()) << "level " << depth;
+            n = next;
+            ++depth;
+        }
+        EXPECT_EQ(depth, kLevels);
+    }
 }
 
 TEST_P(EveryBackend, AFolderThatCanBeListedButNotSearchedIsRestrictedAndCounted) {

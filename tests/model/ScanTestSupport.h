@@ -167,12 +167,36 @@ inline LeafTotals leafTotals(const FileNode& root) {
     return t;
 }
 
-// Every folder that has children holds the sums of its children.
-inline void expectFolderSumsHold(const FileNode& root) {
+// The bytes a folder takes itself that a scan counts in its allocated size: none in a
+// tree that exists only in memory; on disk the folder's own blocks, unless it is
+// restricted (its content is not all known, so neither are its blocks counted).
+using OwnBlocks = int64_t (*)(const FileNode&);
+inline int64_t noOwnBlocks(const FileNode&) {
+    return 0;
+}
+inline int64_t ownBlocksOnDisk(const FileNode& n) {
+    struct stat st {};
+    if (!n.isDirectory() || n.isRestricted() || ::lstat(n.url().c_str(), &st) != 0)
+        return 0;
+    return int64_t(st.st_blocks) * 512;
+}
+
+// What the folders that have children take themselves, over the whole tree.
+inline int64_t ownBlocksOfFolders(const FileNode& root, OwnBlocks own) {
+    int64_t total = 0;
+    for (const FileNode* n : allNodes(root))
+        if (n->childCount() > 0)
+            total += own(*n);
+    return total;
+}
+
+// Every folder that has children holds the sums of its children, plus its own blocks in
+// its allocated size.
+inline void expectFolderSumsHold(const FileNode& root, OwnBlocks own = noOwnBlocks) {
     for (const FileNode* n : allNodes(root)) {
         if (n->childCount() == 0)
             continue;
-        int64_t logical = 0, allocated = 0;
+        int64_t logical = 0, allocated = own(*n);
         for (const FileNodePtr& c : n->children()) {
             logical += c->logicalSize();
             allocated += c->allocatedSize();

@@ -218,6 +218,56 @@ TEST(BulkAttributeCall, EveryEntryIsReturnedOnceWhateverTheBufferSize) {
     }
 }
 
+// A large folder is listed in order on one thread and looked at on several: the records
+// of entries read apart are those of one call, whatever size of buffer they are written to.
+TEST(BulkAttributeCall, EntriesReadApartAreLookedAtAsOneCallWouldDoIt) {
+    TempDir dir;
+    for (int i = 0; i < 700; ++i)
+        touch(dir / ("f" + std::to_string(i) + std::string(size_t(i % 40), 'n')), size_t(i));
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    auto bytesByName = [](const std::vector<Record>& records) {
+        std::map<std::string, std::vector<unsigned char>> out;
+        for (const Record& r : records)
+            out[r.name].assign(r.start, r.start + r.length);
+        return out;
+    };
+    const int whole = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(whole, 0);
+    std::vector<Record> expected;
+    auto keep = readAll(whole, 262144, expected);
+    ::close(whole);
+
+    for (size_t bufferSize : {kMaxRecordSize, size_t(4096), size_t(262144)}) {
+        SCOPED_TRACE(bufferSize);
+        const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        std::vector<Record> records;
+        std::vector<std::vector<unsigned char>> buffers;
+        alignas(8) char raw[8192];
+        for (;;) {
+            const long got = readDirectoryEntries(fd, raw, sizeof raw);
+            ASSERT_GE(got, 0);
+            if (got == 0)
+                break;
+            size_t offset = 0;
+            for (;;) {
+                buffers.emplace_back(bufferSize);
+                const int n = getAttrListOfEntries(fd, kFullRequest, raw, size_t(got), &offset,
+                                                   buffers.back().data(), bufferSize, kOptions);
+                ASSERT_GE(n, 0);
+                if (n == 0)
+                    break;
+                auto batch = parse(buffers.back().data(), n);
+                records.insert(records.end(), batch.begin(), batch.end());
+            }
+            EXPECT_EQ(offset, size_t(got));
+        }
+        ::close(fd);
+        EXPECT_EQ(records.size(), expected.size());
+        EXPECT_EQ(bytesByName(records), bytesByName(expected));
+    }
+}
+
 TEST(BulkAttributeCall, RefusesRequestsItCannotAnswer) {
     TempDir dir;
     const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
