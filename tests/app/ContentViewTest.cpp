@@ -642,12 +642,16 @@ TEST_F(ContentViewTest, ATrashThroughOneSourceReachesAnOverlappingCachedSource) 
     ASSERT_TRUE(b);
     const int64_t bBytes = b->allocatedSize();
     ASSERT_GT(bBytes, 0);
+    const int64_t innerBefore = innerRoot->allocatedSize();
 
     window->model().operations().requestTrash(b);
     window->model().operations().confirmTrash();
     ASSERT_TRUE(operationEnded());
+    EXPECT_EQ(innerRoot->allocatedSize(), innerBefore - bBytes);
     EXPECT_EQ(sidebar->source(inner)->lastScanAllocatedSize, innerRoot->allocatedSize());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("sub (") + byteCountText(0) + u')');
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("sub (") + byteCountText(innerRoot->allocatedSize()) + u')')
+        << "only the folder's own blocks are left";
 
     showFavourite();
     EXPECT_EQ(map.rootNode(), outerRoot) << "the cached tree, no rescan";
