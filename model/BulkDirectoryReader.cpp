@@ -250,8 +250,6 @@ void decodeBatch(const std::byte* buffer, size_t size, int count, std::vector<Bu
                 ++*unreadableCount;
             break;
         case Decoded::entry:
-            if (e.name.starts_with("._"))
-                entries.pop_back();
             break;
         }
         p += recordLength;

@@ -75,7 +75,8 @@ struct BulkListing {
     FolderIdentity identity;
     int64_t ownAllocatedSize = 0;
     // The entries, in the order the file system returned them, without those that carry
-    // an error or whose name begins with "._".
+    // an error. Names beginning with "._" are kept: here they are ordinary files that take
+    // space, not metadata the file system keeps beside another file.
     std::vector<BulkEntry> entries;
     // The entries that were asked to be left untouched and are there: their name and the
     // object type the listing gives (0 when it gives none), nothing else.
@@ -131,7 +132,7 @@ bool isGoneSinceListed(int code);
 UniqueFd openFolder(const FolderLocation& location, struct stat* stat = nullptr);
 
 // Opens the folder at `location` and lists it in the order the file system returns it,
-// without entries that carry an error or whose name begins with "._". Estimated
+// without entries that carry an error. Estimated
 // allocated sizes come back rounded to the file system's allocation unit. Entries
 // named in `untouched` are never looked at (see BulkListing). A folder larger than a
 // couple of read buffers comes back with its first entries and the rest to be read.
@@ -150,8 +151,8 @@ std::vector<BulkEntry> readEntries(const std::string& path);
 std::optional<BulkEntry> decodeEntry(const std::byte* record, size_t length);
 
 // Walks `count` records from the start of `buffer`, of which `size` bytes may be
-// read, and appends the kept entries to `entries` (not those that carry an error or
-// whose name begins with "._"). Entries whose error is anything but "no such entry"
+// read, and appends the kept entries to `entries` (not those that carry an error).
+// Entries whose error is anything but "no such entry"
 // are counted in `unreadableCount` when it is given. A malformed record (a length
 // that does not move on or runs past `size`, fields cut short, a name outside its
 // record) throws readFailed with EIO: the rest of the directory cannot be found

@@ -232,8 +232,6 @@ struct Walk {
                 checkCancelled();
                 const size_t index = top.next++;
                 std::string name = std::move(top.names[index]);
-                if (name.starts_with("._"))
-                    continue;
                 FileNode* parent = top.node.get();
                 const unsigned char type =
                     index < top.types.size() ? top.types[index] : (unsigned char)DT_UNKNOWN;

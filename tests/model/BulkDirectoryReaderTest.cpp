@@ -227,7 +227,8 @@ TEST(BulkDirectoryReaderDecode, AbsentAttributesTakeTheirDefaultsAndOnlyRegularF
     }
 }
 
-TEST(BulkDirectoryReaderDecode, EntriesCarryingAnErrorAndDotUnderscoreNamesAreDropped) {
+// Names beginning with "._" are files like any other here, with space of their own.
+TEST(BulkDirectoryReaderDecode, EntriesCarryingAnErrorAreDroppedAndDotUnderscoreNamesKept) {
     Bytes buffer;
     for (const RecordFields& s :
          {regularFile("keep1"), RecordFields{.error = uint32_t(EACCES), .name = "denied"},
@@ -240,9 +241,11 @@ TEST(BulkDirectoryReaderDecode, EntriesCarryingAnErrorAndDotUnderscoreNamesAreDr
     std::vector<BulkEntry> entries;
     size_t unreadable = 0;
     BulkDirectoryReader::decodeBatch(copy.get(), buffer.size(), 6, entries, &unreadable);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].name, "keep1");
-    EXPECT_EQ(entries[1].name, "keep2");
+    EXPECT_EQ(entries[1].name, "._keep1");
+    EXPECT_EQ(entries[2].name, "keep2");
+    EXPECT_EQ(entries[3].name, "._");
     // Only the denied one hides content; the gone one left nothing to count.
     EXPECT_EQ(unreadable, 1u);
 }
@@ -398,9 +401,9 @@ TEST(BulkDirectoryReaderRead, AFixtureFolderIsListedWithTheFileSystemsAnswers) {
     std::vector<std::string> names;
     for (auto& [name, e] : m)
         names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{badName, "empty", "fifo", "folder", "hard1", "hard2", "hard3",
-                                               "link", "plain", "sock", "sparse"}))
-        << "no \".\", \"..\" or \"._plain\"";
+    EXPECT_EQ(names, (std::vector<std::string>{"._plain", badName, "empty", "fifo", "folder", "hard1",
+                                               "hard2", "hard3", "link", "plain", "sock", "sparse"}))
+        << "no \".\" or \"..\"";
 
     const std::map<std::string, uint32_t> types = {{"plain", 1}, {"sparse", 1}, {"folder", 2}, {"empty", 2},
                                                    {"link", 5},  {"sock", 6},   {"fifo", 7}};
@@ -443,7 +446,7 @@ TEST(BulkDirectoryReaderRead, AFixtureFolderIsListedWithTheFileSystemsAnswers) {
 
     EXPECT_TRUE(BulkDirectoryReader::readEntries(dir / "empty").empty());
     writeFile(dir / "empty/._only", 1);
-    EXPECT_TRUE(BulkDirectoryReader::readEntries(dir / "empty").empty()) << "a folder of \"._\" names only";
+    EXPECT_EQ(BulkDirectoryReader::readEntries(dir / "empty").size(), 1u) << "a \"._\" name is an entry";
 }
 
 TEST(BulkDirectoryReaderRead, UntouchedEntriesComeBackApartWithNothingButNameAndType) {

@@ -62,7 +62,8 @@ TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
     EXPECT_EQ(r.url(), root);
     EXPECT_EQ(r.name(), root.substr(root.rfind('/') + 1));
     EXPECT_FALSE(r.parent());
-    EXPECT_EQ(childNamed(r, "._x"), nullptr);
+    ASSERT_NE(childNamed(r, "._x"), nullptr) << "an ordinary file with space of its own";
+    EXPECT_EQ(childNamed(r, "._x")->logicalSize(), 5);
     EXPECT_TRUE(childNamed(r, ".profile")->isHidden());
     EXPECT_TRUE(childNamed(r, ".hiddendir")->isHidden());
     EXPECT_FALSE(childNamed(r, "a.txt")->isHidden());
@@ -115,7 +116,7 @@ TEST_F(BulkScanFixture, FixtureTreeIsScannedWithItsFlagsAndLinksCountedOnce) {
     LeafTotals leaves = leafTotals(r);
     EXPECT_EQ(r.allocatedSize(), leaves.allocated + ownBlocksOfFolders(r, ownBlocksOnDisk));
     EXPECT_EQ(r.logicalSize(), leaves.logical);
-    EXPECT_EQ(r.logicalSize(), 1000 + 10 + 20 + 3 * 5000 + 10000 + 5 + 1 + link->logicalSize());
+    EXPECT_EQ(r.logicalSize(), 1000 + 10 + 5 + 20 + 3 * 5000 + 10000 + 5 + 1 + link->logicalSize());
     expectFolderSumsHold(r, ownBlocksOnDisk);
 
     const SpaceAccounting& a = out.result.accounting;

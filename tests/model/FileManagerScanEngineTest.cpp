@@ -67,7 +67,8 @@ TEST_F(FileManagerScanFixture, FixtureTreeChargesEveryLinkAndKeepsEveryLocation)
         EXPECT_EQ(h->allocatedSize(), allocatedOf(dir / "links/h1"));
     EXPECT_EQ(links->allocatedSize(), 3 * allocatedOf(dir / "links/h1") + allocatedOf(dir / "links"));
 
-    EXPECT_EQ(childNamed(r, "._x"), nullptr);
+    ASSERT_NE(childNamed(r, "._x"), nullptr) << "an ordinary file with space of its own";
+    EXPECT_EQ(childNamed(r, "._x")->logicalSize(), 5);
     EXPECT_TRUE(childNamed(r, ".profile")->isHidden());
     EXPECT_TRUE(childNamed(r, ".hiddendir")->isHidden());
     EXPECT_FALSE(childNamed(r, "linkToDir")->isDirectory());

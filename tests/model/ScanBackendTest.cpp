@@ -195,6 +195,7 @@ TEST_P(EveryBackend, AllocatedTotalsAreDuOfTheSameTree) {
     makeDir(dir / "a/b");
     makeDir(dir / "a/b/c");
     writeFile(dir / "a/b/c/leaf", 10);
+    writeFile(dir / "a/._leaf", 4000); // left behind by another system; it takes space here
     makeDir(dir / "empty");
     makeDir(dir / "large");
     for (int i = 0; i < 5000; ++i)
@@ -211,7 +212,8 @@ TEST_P(EveryBackend, AllocatedTotalsAreDuOfTheSameTree) {
     EXPECT_GT(allocatedOf(dir / "large"), 4096) << "the fixture's folder takes more than a block itself";
     EXPECT_EQ(large->allocatedSize(), allocatedOf(dir / "large"));
     EXPECT_EQ(childNamed(r, "empty")->allocatedSize(), allocatedOf(dir / "empty"));
-    EXPECT_EQ(r.logicalSize(), 5000 + 16 * 1024 * 1024 + 3 * 20000 + 10 + int64_t(std::strlen("plain")));
+    EXPECT_EQ(r.logicalSize(),
+              5000 + 16 * 1024 * 1024 + 3 * 20000 + 10 + 4000 + int64_t(std::strlen("plain")));
     expectFolderSumsHold(r, ownBlocksOnDisk);
     EXPECT_EQ(result.accounting.enumeratedAllocatedSize, r.allocatedSize());
 }

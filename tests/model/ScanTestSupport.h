@@ -46,9 +46,10 @@ inline int64_t allocatedOf(const std::string& path) {
 }
 
 // A small tree with the cases a scan must get right: three hard links to one file, an
-// "._" companion file, dot files, a symbolic link to a folder, a FIFO, a name that is not
-// UTF-8, an empty folder and a few levels of subfolders. 17 nodes without "._x".
-constexpr int kFixtureNodeCount = 17;
+// "._" file (a plain file here, whatever it stood for where it was made), dot files, a
+// symbolic link to a folder, a FIFO, a name that is not UTF-8, an empty folder and a few
+// levels of subfolders. 18 nodes.
+constexpr int kFixtureNodeCount = 18;
 constexpr const char* kFixtureBadName = "bad\xff\xfe.txt";
 
 inline void makeFixtureTree(const TempDir& dir) {
