@@ -3,7 +3,9 @@
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <deque>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +41,82 @@ std::optional<ItemPath> ItemPath::from(std::string_view path) {
     if (name.empty())
         return std::nullopt;
     return ItemPath{folder.empty() ? "/" : folder, std::string(name)};
+}
+
+namespace {
+
+void pushComponents(std::string_view path, std::deque<std::string>& to) {
+    std::vector<std::string> parts;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        if (std::string_view part = path.substr(0, slash); !part.empty() && part != ".")
+            parts.emplace_back(part);
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    to.insert(to.begin(), parts.begin(), parts.end());
+}
+
+} // namespace
+
+std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
+    // One component at a time, as the kernel resolves a path, with each link's target put in
+    // its place; the kernel's own limit on links in one path holds here too.
+    constexpr int kMaxLinks = 40;
+    int links = 0;
+    std::deque<std::string> rest;
+    pushComponents(path, rest);
+    std::vector<std::string> done;
+    UniqueFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part == "..") {
+            // The kernel's ".." leaves a mount for the folder it is mounted on.
+            UniqueFd up(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!up)
+                return errno;
+            folder = std::move(up);
+            if (!done.empty())
+                done.pop_back();
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(folder.get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        if (S_ISLNK(status.st_mode)) {
+            if (++links > kMaxLinks)
+                return ELOOP;
+            // No link's target is longer than PATH_MAX.
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(folder.get(), part.c_str(), target.data(), target.size());
+            if (length < 0)
+                return errno;
+            target.resize(size_t(length));
+            if (target.starts_with('/')) {
+                UniqueFd top(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!top)
+                    return errno;
+                folder = std::move(top);
+                done.clear();
+            }
+            pushComponents(target, rest);
+            continue;
+        }
+        UniqueFd next(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next)
+            return errno;
+        folder = std::move(next);
+        done.push_back(part);
+    }
+    ResolvedFolder resolved;
+    resolved.fd = std::move(folder);
+    for (const std::string& part : done)
+        resolved.canonical.append("/").append(part);
+    if (resolved.canonical.empty())
+        resolved.canonical = "/";
+    return resolved;
 }
 
 bool isAtOrUnder(std::string_view path, std::string_view folder) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <variant>
 #include <vector>
 
 namespace qv {
@@ -22,6 +25,17 @@ struct ItemPath {
     // Splits a path; a relative one is taken from the current folder first. None for "/"
     // itself and for a path with a ".." component, which only the kernel can resolve.
     static std::optional<ItemPath> from(std::string_view path);
+};
+
+// A folder found by its absolute path, following links as the kernel does, however long the
+// path: the kernel takes no path longer than PATH_MAX in one call, but a scan reads trees far
+// deeper than that, and an item the scan shows must be one the operations can act on.
+struct ResolvedFolder {
+    UniqueFd fd;           // O_PATH
+    std::string canonical; // the folder's path without links, "." or ".."
+
+    // The folder, or the errno of the component that couldn't be opened.
+    static std::variant<ResolvedFolder, int> of(std::string_view path);
 };
 
 // Whether `path` is `folder` or lies under it, comparing whole components of two paths in

@@ -275,10 +275,7 @@ FileOperationResult Trash::moveToTrash(const std::string& path, const FileOperat
     struct stat folderStatus {};
     if (::fstat(folder.get(), &folderStatus) != 0)
         return failed(errorText(errno));
-    std::optional<std::string> realFolder = found.canonicalFolder();
-    if (!realFolder)
-        return failed(errorText(errno));
-    const std::string realPath = ItemPath{*realFolder, item.name}.full();
+    const std::string realPath = ItemPath{found.canonicalFolder, item.name}.full();
     auto trashed = [&control] {
         control.report(0, 1);
         return FileOperationResult::success();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 
@@ -136,6 +137,59 @@ TEST(SystemFileOperations, AScanRootThatIsALinkToAFolderIsFollowedAsTheScanDid) 
         EXPECT_EQ(test::readFile(arrived), "mine");
         EXPECT_EQ(exists(dir / "real/sub/item"), std::string_view(call.label) == "copy");
     }
+}
+
+// A chain of folders whose path is longer than the kernel takes in one call, made one
+// folder at a time; the path of its deepest folder.
+std::string makeFoldersBeyondPathMax(const std::string& root) {
+    makeFolder(root);
+    std::string path = root;
+    for (char c = 'a'; path.size() <= PATH_MAX; ++c) {
+        const int fd = test::openFolderAt(path);
+        const std::string name(250, c);
+        EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        ::close(fd);
+        path += "/" + name;
+    }
+    return path;
+}
+
+TEST(SystemFileOperations, AnItemBeyondTheLongestPathTheKernelTakesIsActedOnLikeAnyOther) {
+    for (bool withScanRoot : {false, true}) {
+        for (const Call& call : calls()) {
+            SCOPED_TRACE(std::string(call.label) + (withScanRoot ? ", with a scan root" : ""));
+            TempDir dir;
+            const std::string deep = makeFoldersBeyondPathMax(dir / "deep");
+            test::writeFileAt(deep, "item", "far down");
+            makeFolder(dir / "to");
+            std::unique_ptr<FileOperations> operations = operationsTrashingInto(dir / "data");
+            FileOperationControl control;
+            if (withScanRoot)
+                control.scanRoot = dir / "deep";
+
+            FileOperationResult result = call.run(*operations, deep + "/item", dir / "to/item", control);
+            ASSERT_TRUE(result.succeeded()) << result.message;
+            const bool isTrash = std::string_view(call.label) == "trash";
+            EXPECT_EQ(test::readFile(isTrash ? dir / "data/Trash/files/item" : dir / "to/item"), "far down");
+            EXPECT_EQ(test::readFileAt(deep, "item").has_value(), std::string_view(call.label) == "copy");
+            if (isTrash) {
+                const std::string info = test::readFile(dir / "data/Trash/info/item.trashinfo").value_or("");
+                EXPECT_NE(info.find("\nPath=" + deep + "/item\n"), std::string::npos) << info.substr(0, 200);
+            }
+        }
+    }
+    // And a destination folder that deep.
+    TempDir dir;
+    const std::string deep = makeFoldersBeyondPathMax(dir / "deep");
+    writeFile(dir / "item", "up here");
+    std::unique_ptr<FileOperations> operations = operationsTrashingInto(dir / "data");
+    FileOperationResult copied = operations->copyItem(dir / "item", deep + "/copy", {});
+    ASSERT_TRUE(copied.succeeded()) << copied.message;
+    FileOperationResult moved = operations->moveItem(dir / "item", deep + "/moved", {});
+    ASSERT_TRUE(moved.succeeded()) << moved.message;
+    EXPECT_EQ(test::readFileAt(deep, "copy"), "up here");
+    EXPECT_EQ(test::readFileAt(deep, "moved"), "up here");
+    EXPECT_FALSE(exists(dir / "item"));
 }
 
 // A folder of 40 small files and one of 24 MiB.
