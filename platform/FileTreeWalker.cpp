@@ -123,8 +123,7 @@ FileTreeWalker::Step FileTreeWalker::walk(int parentFd, const std::string& name,
         if (::fstatat(top.fd.get(), entryName.c_str(), &entryStatus, AT_SYMLINK_NOFOLLOW) != 0)
             return failAt(TreeFailure::fromErrno(errno), path);
         if (S_ISDIR(entryStatus.st_mode)) {
-            if (stayOnDevice &&
-                (entryStatus.st_dev != device || isMountRoot(top.fd.get(), entryName.c_str())))
+            if (stayOnDevice && isWhereAVolumeIsMounted(top.fd.get(), entryName.c_str(), entryStatus, device))
                 return failAt(TreeFailure::because("Another volume is mounted inside it"), path);
             if (auto failure = enter(top.fd.get(), entryName, entryStatus, folderPathLength))
                 return failure;

@@ -133,6 +133,10 @@ bool isMountRoot(int parentFd, const char* name) {
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
+bool isWhereAVolumeIsMounted(int parentFd, const char* name, const struct stat& entry, dev_t around) {
+    return S_ISDIR(entry.st_mode) && (entry.st_dev != around || isMountRoot(parentFd, name));
+}
+
 std::vector<FileId> folderChain(int folderFd) {
     std::vector<FileId> chain;
     struct stat current {};

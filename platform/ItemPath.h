@@ -47,6 +47,14 @@ bool isAtOrUnder(std::string_view path, std::string_view folder);
 // tells it apart.
 bool isMountRoot(int parentFd, const char* name);
 
+// Whether the entry `name` of the folder `parentFd`, as `entry` describes it, is a folder
+// where a volume is mounted: one of another device than `around` (the device it is met on),
+// or a mount root.
+bool isWhereAVolumeIsMounted(int parentFd, const char* name, const struct stat& entry, dev_t around);
+
+// Why an operation refuses such a folder.
+inline constexpr std::string_view kVolumeMountedThere = "It is where a volume is mounted";
+
 // What tells one file apart from every other while it exists, whatever the path to it.
 struct FileId {
     dev_t device = 0;

@@ -280,9 +280,8 @@ FileOperationResult Trash::moveToTrash(const std::string& path, const FileOperat
         control.report(0, 1);
         return FileOperationResult::success();
     };
-    if (S_ISDIR(status.st_mode) &&
-        (status.st_dev != folderStatus.st_dev || isMountRoot(folder.get(), item.name.c_str())))
-        return failed("It is where a volume is mounted");
+    if (isWhereAVolumeIsMounted(folder.get(), item.name.c_str(), status, folderStatus.st_dev))
+        return failed(kVolumeMountedThere);
 
     auto put = [&](TrashFolder& trash) -> std::optional<TreeFailure> {
         if (int error = openFilesAndInfo(trash))

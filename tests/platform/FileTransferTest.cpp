@@ -407,6 +407,31 @@ TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemWithAVolumeMountedInside) {
     });
 }
 
+TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemThatIsWhereAVolumeIsMounted) {
+    // Copying a mounted volume's content and emptying it would leave the mount point behind,
+    // and for a bind mount empty the folder it shows, wherever that is.
+    TempDir dir;
+    test::runInChild(test::enterMountNamespace, [&] {
+        makeFolder(dir / "to");
+        makeFolder(dir / "volume");
+        ASSERT_EQ(test::mountTmpfs(dir / "volume"), std::nullopt);
+        writeFile(dir / "volume/on-the-volume", "volume data");
+        makeFolder(dir / "shown");
+        writeFile(dir / "shown/file", "shown elsewhere");
+        makeFolder(dir / "view");
+        if (::mount((dir / "shown").c_str(), (dir / "view").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            test::skipChild("no bind mount can be made here: " + std::string(strerror(errno)));
+        for (const char* item : {"volume", "view"}) {
+            SCOPED_TRACE(item);
+            const auto before = snapshot(dir.path());
+            FileOperationResult result = moverAcrossDevices().moveItem(dir / item, dir / "to/item");
+            EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+            EXPECT_EQ(result.message, "Couldn't move it: It is where a volume is mounted.");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    });
+}
+
 TEST(FileTransfer, AMoveToAFullDeviceLeavesTheOriginalAndNoPartialCopy) {
     TempDir dir;
     makeFolder(dir / "item");
