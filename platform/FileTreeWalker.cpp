@@ -58,9 +58,16 @@ std::optional<TreeFailure> openFolder(int parentFd, const std::string& name, con
 } // namespace
 
 int readFolderNames(int folderFd, std::vector<std::string>& names) {
-    DIR* stream = ::fdopendir(::dup(folderFd));
-    if (!stream)
+    // A descriptor of its own for the stream, which closes it; none left is said as such.
+    const int streamFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (streamFd < 0)
         return errno;
+    DIR* stream = ::fdopendir(streamFd);
+    if (!stream) {
+        const int error = errno;
+        ::close(streamFd);
+        return error;
+    }
     for (;;) {
         errno = 0;
         const struct dirent* entry = ::readdir(stream);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
 
 namespace qv {
@@ -430,6 +431,37 @@ TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemThatIsWhereAVolumeIsMounted) {
             EXPECT_EQ(snapshot(dir.path()), before);
         }
     });
+}
+
+TEST(FileTransfer, ATreeDeeperThanTheDescriptorsAllowedFailsSayingSoAndLeavesNothing) {
+    // Each folder on the way down holds a descriptor; past the process's limit the copy must
+    // fail for that reason, not for a descriptor that was never opened.
+    TempDir dir;
+    std::string deepest = dir / "item";
+    makeFolder(deepest);
+    for (int level = 0; level < 40; ++level)
+        makeFolder(deepest += "/d");
+    writeFile(deepest + "/bottom", "bottom");
+    makeFolder(dir / "to");
+    const auto before = snapshot(dir / "item");
+    auto fewDescriptors = []() -> std::optional<std::string> {
+        const rlimit limit{48, 48};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return "the descriptor limit can't be lowered";
+        return std::nullopt;
+    };
+    test::runInChild(fewDescriptors, [&] {
+        for (const Operation& operation : operations()) {
+            if (std::string_view(operation.label) == "move")
+                continue; // a rename opens nothing inside
+            SCOPED_TRACE(operation.label);
+            FileOperationResult result = operation.run(dir / "item", dir / "to/item");
+            EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+            EXPECT_THAT(result.message, HasSubstr("Too many open files."));
+            EXPECT_FALSE(exists(dir / "to/item"));
+        }
+    });
+    EXPECT_EQ(snapshot(dir / "item"), before);
 }
 
 TEST(FileTransfer, AMoveToAFullDeviceLeavesTheOriginalAndNoPartialCopy) {
