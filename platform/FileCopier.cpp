@@ -27,6 +27,8 @@ constexpr size_t kChunk = size_t(4) << 20;
 constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr int64_t kBytesPerReport = int64_t(4) << 20;
 constexpr int64_t kEntriesPerReport = 32;
+// How often a file that changes while it is copied is copied again before the copy fails.
+constexpr int kCopyAttempts = 3;
 
 Step failure(int error) {
     return error == ECANCELED ? TreeFailure::cancel() : TreeFailure::fromErrno(error);
@@ -111,11 +113,14 @@ public:
     DataCopier(const FileCopier::RangeCopyCall& rangeCopy, OperationProgress& progress, bool startWriteback)
         : rangeCopy_(rangeCopy), progress_(progress), startWriteback_(startWriteback) {}
 
+    // Begins the copies of another file.
+    void startFile() { counted_ = 0; }
+
     // Copies the data of `in` (as `status` describes it) into the empty `out`. Returns 0 or
     // an errno; ECANCELED when asked to stop.
     int copy(int in, int out, const struct stat& status) {
         way_ = Way::rangeCopy;
-        outPosition_ = 0;
+        outPosition_ = -1; // not known: a copy made again starts where the last one ended
         const off_t size = status.st_size;
         off_t end = 0;
         // A file with all its blocks has no holes, and the search for them can be spared.
@@ -217,8 +222,12 @@ private:
             // so that the flush at the end has little left to wait for.
             if (startWriteback_)
                 ::sync_file_range(out, offset, n, SYNC_FILE_RANGE_WRITE);
+            // A part copied again after a change is not counted again.
+            if (offset + n > counted_) {
+                progress_.addBytes(offset + n - std::max(offset, counted_));
+                counted_ = offset + n;
+            }
             offset += n;
-            progress_.addBytes(n);
         }
         reached = offset;
         return 0;
@@ -229,6 +238,7 @@ private:
     bool startWriteback_;
     Way way_ = Way::rangeCopy;
     off_t outPosition_ = 0;
+    off_t counted_ = 0; // how far into the file progress was told of
     std::vector<char> buffer_;
 };
 
@@ -434,14 +444,23 @@ private:
         if (!out)
             return failure(errno);
         noteMade(entry);
-        if (int error = data_.copy(in.get(), out.get(), status))
-            return failure(error);
-        if (job_.record) {
+        // Written to while it was read, the copy may hold parts of two versions, which the
+        // file never was: it is copied again, from the start, as it is now. One that never
+        // holds still fails the copy.
+        data_.startFile();
+        for (int attempt = 1;; ++attempt) {
+            if (int error = data_.copy(in.get(), out.get(), status))
+                return failure(error);
             struct stat after {};
             if (::fstat(in.get(), &after) != 0)
                 return failure(errno);
-            if (!stayedTheSame(status, after))
+            if (stayedTheSame(status, after))
+                break;
+            if (attempt == kCopyAttempts)
                 return TreeFailure::because("It changed while it was being copied");
+            if (::ftruncate(out.get(), 0) != 0)
+                return failure(errno);
+            status = after;
         }
         if (auto failed = keepMetadata(out.get(), status))
             return failed;

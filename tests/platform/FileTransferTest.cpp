@@ -779,6 +779,55 @@ TEST(FileTransfer, HardLinksAndHolesInsideTheItemStayWhatTheyAre) {
     });
 }
 
+TEST(FileTransfer, ACopyIsOfTheFileAsItWasAtOneMomentOrFails) {
+    // Someone writes to the file while its first part is copied: a copy of the first part of
+    // one version and the rest of another was never the file.
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& file)> change;
+        int changes;       // how many of the kernel's copies change it
+        const char* after; // what the copy must hold; none: the copy fails
+    };
+    const std::string large(3 << 20, 'o');
+    const Case cases[] = {
+        {"rewritten in place", [](const std::string& f) { test::writeFile(f, std::string(3 << 20, 'n')); }, 1,
+         "n"},
+        {"cut short", [](const std::string& f) { ASSERT_EQ(::truncate(f.c_str(), 10), 0); }, 1, "o"},
+        {"written to all the time",
+         [](const std::string& f) {
+             const int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_EQ(::pwrite(fd, "w", 1, 0), 1);
+             ::close(fd);
+         },
+         1000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir / "file", large);
+        int calls = 0;
+        FileCopier copier([&](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) -> ssize_t {
+            const ssize_t n =
+                ::copy_file_range(in, inOffset, out, outOffset, std::min<size_t>(length, 1 << 20), 0);
+            if (calls++ < c.changes)
+                c.change(dir / "file");
+            return n;
+        });
+        FileOperationResult result = copier.copyItem(dir / "file", dir / "copy");
+        if (!c.after) {
+            EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+            EXPECT_EQ(result.message, "Couldn't copy it: It changed while it was being copied.");
+            EXPECT_FALSE(exists(dir / "copy"));
+            continue;
+        }
+        ASSERT_TRUE(result.succeeded()) << result.message;
+        const std::optional<std::string> copy = test::readFile(dir / "copy");
+        EXPECT_TRUE(copy == test::readFile(dir / "file"))
+            << "the copy holds " << copy.value_or("").size() << " bytes, starting with \""
+            << copy.value_or("").substr(0, 4) << "\"";
+    }
+}
+
 TEST(FileTransfer, ACopyFallsBackToReadingWhereTheKernelCantCopyARange) {
     // copy_file_range can't cross file systems on some kernels, is missing on others, and
     // some file systems copy nothing and say so, or report no data at all.
