@@ -147,11 +147,14 @@ public:
                 return finish(out, end); // it got shorter meanwhile
             offset = hole;
         }
-        // Whatever was added to it meanwhile goes too, as far as it goes: a copy is of the
-        // file as it is when the copy ends.
-        bool atEnd = false;
-        if (int error = copySpan(in, out, std::max(end, size), -1, end, atEnd))
-            return error;
+        // A file that tells no size (those of /proc and /sys) is read to its end. Any other
+        // that grew meanwhile has changed, and is copied again as a whole: chasing its end
+        // would never finish while something keeps writing to it.
+        if (size == 0) {
+            bool atEnd = false;
+            if (int error = copySpan(in, out, 0, -1, end, atEnd))
+                return error;
+        }
         return finish(out, std::max(end, size));
     }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
@@ -800,7 +801,16 @@ TEST(FileTransfer, ACopyIsOfTheFileAsItWasAtOneMomentOrFails) {
              ::close(fd);
          },
          1000, nullptr},
+        {"growing all the time",
+         [](const std::string& f) {
+             const int fd = ::open(f.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_EQ(::write(fd, "more", 4), 4);
+             ::close(fd);
+         },
+         std::numeric_limits<int>::max(), nullptr},
     };
+    // A copy that chases a growing file would never end.
+    test::HangGuard guard(30);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
