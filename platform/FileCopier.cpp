@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -104,14 +105,34 @@ bool stayedTheSame(const struct stat& before, const struct stat& after) {
            sameTime(before.st_ctim, after.st_ctim);
 }
 
+// Writes the blocks of `data` that hold anything but zeros at `offset` of `fd`, and leaves
+// holes in place of the others. Returns 0 or an errno.
+int writeDataAt(int fd, const char* data, size_t size, off_t offset) {
+    constexpr size_t kBlock = 4096;
+    auto isZeros = [](const char* at, size_t length) {
+        return length == 0 || (at[0] == 0 && std::memcmp(at, at + 1, length - 1) == 0);
+    };
+    for (size_t at = 0; at < size;) {
+        while (at < size && isZeros(data + at, std::min(kBlock, size - at)))
+            at += std::min(kBlock, size - at);
+        const size_t start = at;
+        while (at < size && !isZeros(data + at, std::min(kBlock, size - at)))
+            at += std::min(kBlock, size - at);
+        if (at > start)
+            if (int error = writeAllAt(fd, data + start, at - start, offset + off_t(start)))
+                return error;
+    }
+    return 0;
+}
+
 // Copies one file's data, as the kernel can best: copy_file_range first (within one file
 // system a clone or a server-side copy, without a round trip through us), sendfile across
 // file systems (one copy of the data in the kernel instead of two through a buffer), and
 // read and write where neither works. Only the file's data is copied: its holes stay holes.
 class DataCopier {
 public:
-    DataCopier(const FileCopier::RangeCopyCall& rangeCopy, OperationProgress& progress, bool startWriteback)
-        : rangeCopy_(rangeCopy), progress_(progress), startWriteback_(startWriteback) {}
+    DataCopier(const FileCopier::Calls& calls, OperationProgress& progress, bool startWriteback)
+        : calls_(calls), progress_(progress), startWriteback_(startWriteback) {}
 
     // Begins the copies of another file.
     void startFile() { counted_ = 0; }
@@ -120,6 +141,7 @@ public:
     // an errno; ECANCELED when asked to stop.
     int copy(int in, int out, const struct stat& status) {
         way_ = Way::rangeCopy;
+        skipZeros_ = false;
         outPosition_ = -1; // not known: a copy made again starts where the last one ended
         const off_t size = status.st_size;
         off_t end = 0;
@@ -129,15 +151,22 @@ public:
             off_t data = offset;
             off_t hole = size;
             if (mayHaveHoles) {
-                data = ::lseek(in, offset, SEEK_DATA);
+                data = calls_.seek(in, offset, SEEK_DATA);
                 if (data < 0 && errno == ENXIO)
                     break; // only a hole is left
                 if (data < 0) {
                     data = offset; // no search on this file system: all of it is data
                 } else {
-                    hole = ::lseek(in, data, SEEK_HOLE);
+                    hole = calls_.seek(in, data, SEEK_HOLE);
                     if (hole < 0 || hole > size)
                         hole = size;
+                }
+                // Fewer blocks than its size, yet all of it data: the file system can't tell
+                // where the holes are (a FUSE one without lseek of its own). The blocks of
+                // zeros are found as it is read, and left out of the copy.
+                if (offset == 0 && data == 0 && hole == size) {
+                    way_ = Way::readWrite;
+                    skipZeros_ = true;
                 }
             }
             bool atEnd = false;
@@ -181,7 +210,7 @@ private:
             ssize_t n = 0;
             if (way_ == Way::rangeCopy) {
                 off_t inOffset = offset, outOffset = offset;
-                n = rangeCopy_(in, &inOffset, out, &outOffset, want);
+                n = calls_.rangeCopy(in, &inOffset, out, &outOffset, want);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0 && !isUnsupportedCopy(errno))
@@ -214,7 +243,8 @@ private:
                     continue;
                 if (n < 0)
                     return errno;
-                if (int error = writeAllAt(out, buffer_.data(), size_t(n), offset))
+                if (int error = skipZeros_ ? writeDataAt(out, buffer_.data(), size_t(n), offset)
+                                           : writeAllAt(out, buffer_.data(), size_t(n), offset))
                     return error;
             }
             if (n == 0) {
@@ -236,10 +266,11 @@ private:
         return 0;
     }
 
-    const FileCopier::RangeCopyCall& rangeCopy_;
+    const FileCopier::Calls& calls_;
     OperationProgress& progress_;
     bool startWriteback_;
     Way way_ = Way::rangeCopy;
+    bool skipZeros_ = false;
     off_t outPosition_ = 0;
     off_t counted_ = 0; // how far into the file progress was told of
     std::vector<char> buffer_;
@@ -247,9 +278,9 @@ private:
 
 class CopyVisitor final : public FileTreeWalker::Visitor {
 public:
-    CopyVisitor(const FileCopier::Job& job, const FileCopier::RangeCopyCall& rangeCopy,
-                OperationProgress& progress, int destinationFolderFd, const std::string& destinationName)
-        : job_(job), progress_(progress), data_(rangeCopy, progress, job.flush != FileCopier::Flush::none),
+    CopyVisitor(const FileCopier::Job& job, const FileCopier::Calls& calls, OperationProgress& progress,
+                int destinationFolderFd, const std::string& destinationName)
+        : job_(job), progress_(progress), data_(calls, progress, job.flush != FileCopier::Flush::none),
           destinationFolderFd_(destinationFolderFd), destinationName_(destinationName) {}
 
     bool madeTheCopy() const { return madeRoot_; }
@@ -556,9 +587,14 @@ const CopyRecord::Entry* CopyRecord::find(const FileId& folder, std::string_view
 }
 
 FileCopier::FileCopier()
-    : rangeCopy_([](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
-          return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
-      }) {}
+    : FileCopier(Calls{[](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
+                           return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
+                       },
+                       ::lseek}) {}
+
+FileCopier::FileCopier(RangeCopyCall rangeCopy) : FileCopier() {
+    calls_.rangeCopy = std::move(rangeCopy);
+}
 
 std::optional<TreeFailure> FileCopier::copy(int sourceFolderFd, const std::string& name,
                                             int destinationFolderFd, const std::string& destinationName,
@@ -569,7 +605,7 @@ std::optional<TreeFailure> FileCopier::copy(int sourceFolderFd, const std::strin
     bool madeCopy = false;
     std::optional<TreeFailure> failed;
     {
-        CopyVisitor visitor(job, rangeCopy_, progress, destinationFolderFd, destinationName);
+        CopyVisitor visitor(job, calls_, progress, destinationFolderFd, destinationName);
         failed = walker.walk(sourceFolderFd, name, visitor);
         madeCopy = visitor.madeTheCopy();
     }

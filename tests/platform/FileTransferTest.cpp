@@ -838,6 +838,40 @@ TEST(FileTransfer, ACopyIsOfTheFileAsItWasAtOneMomentOrFails) {
     }
 }
 
+TEST(FileTransfer, HolesStayHolesWhereTheFileSystemCantTellWhereTheyAre) {
+    // A file system through FUSE without its own lseek (NTFS by ntfs-3g) says all of a file
+    // is data, though it holds fewer blocks than its size, and it copies no ranges itself.
+    TempDir dir;
+    makeLinkedAndSparseTree(dir / "item", dir / "outside");
+    const auto before = snapshot(dir / "item");
+    FileCopier::Calls calls;
+    calls.rangeCopy = [](int, off_t*, int, off_t*, size_t) -> ssize_t {
+        errno = EXDEV;
+        return -1;
+    };
+    calls.seek = [](int fd, off_t offset, int whence) -> off_t {
+        struct stat st {};
+        if (whence != SEEK_DATA && whence != SEEK_HOLE)
+            return ::lseek(fd, offset, whence);
+        if (::fstat(fd, &st) != 0 || offset >= st.st_size) {
+            errno = ENXIO;
+            return -1;
+        }
+        return whence == SEEK_DATA ? offset : st.st_size;
+    };
+    FileOperationResult result = FileCopier(calls).copyItem(dir / "item", dir / "copy");
+    ASSERT_TRUE(result.succeeded()) << result.message;
+    EXPECT_EQ(snapshot(dir / "copy"), before);
+    for (const char* sparse : {"sparse", "sub/ends-in-a-hole"}) {
+        SCOPED_TRACE(sparse);
+        struct stat original {
+        }, copy{};
+        ASSERT_EQ(::lstat((dir / ("item/" + std::string(sparse))).c_str(), &original), 0);
+        ASSERT_EQ(::lstat((dir / ("copy/" + std::string(sparse))).c_str(), &copy), 0);
+        EXPECT_LE(int64_t(copy.st_blocks) * 512, int64_t(original.st_blocks) * 512 + 64 * 1024);
+    }
+}
+
 TEST(FileTransfer, ACopyFallsBackToReadingWhereTheKernelCantCopyARange) {
     // copy_file_range can't cross file systems on some kernels, is missing on others, and
     // some file systems copy nothing and say so, or report no data at all.
