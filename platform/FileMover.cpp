@@ -44,6 +44,7 @@ public:
     explicit OriginalRemoval(const CopyRecord& record) : record_(record) {}
 
     LeftInPlace run(int holderFd, const std::string& name) {
+        useTheDescriptorsAllowed();
         removeOrEnter(holderFd, name, record_.item());
         while (!stack_.empty()) {
             Folder& top = stack_.back();

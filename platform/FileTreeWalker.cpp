@@ -4,9 +4,11 @@
 #include "platform/ItemPath.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,10 @@ std::string TreeFailure::text() const {
 }
 
 namespace {
+
+// Enough for a tree tens of thousands of folders deep; a higher soft limit only slows down
+// programs that walk every descriptor number when they start a child.
+constexpr rlim_t kEnoughDescriptors = 65536;
 
 struct Folder {
     UniqueFd fd;
@@ -82,7 +88,20 @@ int readFolderNames(int folderFd, std::vector<std::string>& names) {
     return readError;
 }
 
+void useTheDescriptorsAllowed() {
+    // Asked at every walk, not once: a child started since may have been given another limit.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = std::min(limit.rlim_max, kEnoughDescriptors);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 FileTreeWalker::Step FileTreeWalker::walk(int parentFd, const std::string& name, Visitor& visitor) const {
+    useTheDescriptorsAllowed();
     std::string path;
     struct stat status {};
     if (::fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)

@@ -434,35 +434,47 @@ TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemThatIsWhereAVolumeIsMounted) {
     });
 }
 
-TEST(FileTransfer, ATreeDeeperThanTheDescriptorsAllowedFailsSayingSoAndLeavesNothing) {
-    // Each folder on the way down holds a descriptor; past the process's limit the copy must
-    // fail for that reason, not for a descriptor that was never opened.
-    TempDir dir;
-    std::string deepest = dir / "item";
-    makeFolder(deepest);
-    for (int level = 0; level < 40; ++level)
-        makeFolder(deepest += "/d");
-    writeFile(deepest + "/bottom", "bottom");
-    makeFolder(dir / "to");
-    const auto before = snapshot(dir / "item");
-    auto fewDescriptors = []() -> std::optional<std::string> {
-        const rlimit limit{48, 48};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            return "the descriptor limit can't be lowered";
-        return std::nullopt;
+TEST(FileTransfer, ATreeDeeperThanTheDescriptorsAtHandIsCopiedAsFarAsTheLimitAllows) {
+    // Each folder on the way down holds a descriptor or two. A desktop session starts
+    // programs with few (1024) though it allows many more: the copy takes what it is allowed.
+    // Past the hard limit it fails for that reason, not for a descriptor never opened.
+    auto makeDeepTree = [](const std::string& root) {
+        std::string deepest = root;
+        makeFolder(deepest);
+        for (int level = 0; level < 40; ++level)
+            makeFolder(deepest += "/d");
+        writeFile(deepest + "/bottom", "bottom");
     };
-    test::runInChild(fewDescriptors, [&] {
+    for (rlim_t hardLimit : {rlim_t(48), rlim_t(4096)}) {
+        const bool fits = hardLimit > 48;
+        auto fewDescriptors = [hardLimit]() -> std::optional<std::string> {
+            const rlimit limit{48, hardLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                return "the descriptor limit can't be set";
+            return std::nullopt;
+        };
         for (const Operation& operation : operations()) {
             if (std::string_view(operation.label) == "move")
                 continue; // a rename opens nothing inside
-            SCOPED_TRACE(operation.label);
-            FileOperationResult result = operation.run(dir / "item", dir / "to/item");
-            EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
-            EXPECT_THAT(result.message, HasSubstr("Too many open files."));
-            EXPECT_FALSE(exists(dir / "to/item"));
+            SCOPED_TRACE(std::string(operation.label) + ", hard limit " + std::to_string(hardLimit));
+            TempDir dir;
+            makeDeepTree(dir / "item");
+            const auto before = snapshot(dir / "item");
+            test::runInChild(fewDescriptors, [&] {
+                FileOperationResult result = operation.run(dir / "item", dir / "copy");
+                if (fits) {
+                    ASSERT_TRUE(result.succeeded()) << result.message;
+                    EXPECT_EQ(snapshot(dir / "copy"), before);
+                    EXPECT_EQ(exists(dir / "item"), operation.keepsSource);
+                } else {
+                    EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+                    EXPECT_THAT(result.message, HasSubstr("Too many open files."));
+                    EXPECT_FALSE(exists(dir / "copy"));
+                    EXPECT_EQ(snapshot(dir / "item"), before);
+                }
+            });
         }
-    });
-    EXPECT_EQ(snapshot(dir / "item"), before);
+    }
 }
 
 TEST(FileTransfer, AMoveToAFullDeviceLeavesTheOriginalAndNoPartialCopy) {
