@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -56,11 +58,23 @@ void pushComponents(std::string_view path, std::deque<std::string>& to) {
     to.insert(to.begin(), parts.begin(), parts.end());
 }
 
-} // namespace
+// Whether the kernel refuses to follow the link `link` in the folder `folder` (described by
+// `folderStatus`): a link in a sticky folder that anyone may write to, owned neither by us nor
+// by the folder's owner, where fs.protected_symlinks is on, as it is by default.
+bool isProtectedLink(const struct stat& folderStatus, const struct stat& link) {
+    if (!(folderStatus.st_mode & S_ISVTX) || !(folderStatus.st_mode & S_IWOTH) ||
+        link.st_uid == ::geteuid() || link.st_uid == folderStatus.st_uid)
+        return false;
+    char setting = '1';
+    if (UniqueFd file(::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC)); file)
+        if (::read(file.get(), &setting, 1) != 1)
+            setting = '1';
+    return setting != '0';
+}
 
-std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
-    // One component at a time, as the kernel resolves a path, with each link's target put in
-    // its place; the kernel's own limit on links in one path holds here too.
+// One component at a time, as the kernel resolves a path, with each link's target put in its
+// place; the kernel's own limits on links hold here too.
+std::variant<ResolvedFolder, int> resolveByComponents(std::string_view path) {
     constexpr int kMaxLinks = 40;
     int links = 0;
     std::deque<std::string> rest;
@@ -88,6 +102,11 @@ std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
         if (S_ISLNK(status.st_mode)) {
             if (++links > kMaxLinks)
                 return ELOOP;
+            struct stat folderStatus {};
+            if (::fstat(folder.get(), &folderStatus) != 0)
+                return errno;
+            if (isProtectedLink(folderStatus, status))
+                return EACCES;
             // No link's target is longer than PATH_MAX.
             std::string target(PATH_MAX, '\0');
             const ssize_t length = ::readlinkat(folder.get(), part.c_str(), target.data(), target.size());
@@ -117,6 +136,24 @@ std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
     if (resolved.canonical.empty())
         resolved.canonical = "/";
     return resolved;
+}
+
+} // namespace
+
+std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
+    // A path the kernel takes is left to the kernel; only a longer one is resolved here.
+    if (path.size() < PATH_MAX) {
+        const std::string whole(path);
+        UniqueFd folder(::open(whole.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder && errno != ENAMETOOLONG)
+            return errno;
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(whole.c_str(), nullptr), &std::free);
+        if (folder && real)
+            return ResolvedFolder{std::move(folder), real.get()};
+        if (folder && errno != ENAMETOOLONG)
+            return errno;
+    }
+    return resolveByComponents(path);
 }
 
 bool isAtOrUnder(std::string_view path, std::string_view folder) {

@@ -192,6 +192,35 @@ TEST(SystemFileOperations, AnItemBeyondTheLongestPathTheKernelTakesIsActedOnLike
     EXPECT_FALSE(exists(dir / "item"));
 }
 
+TEST(SystemFileOperations, APathTooLongForTheKernelFollowsLinksAsTheKernelWould) {
+    // Through a link to the deep folders: one in a folder of our own is followed; one that
+    // another user put in a sticky folder anyone may write to is not, as the kernel refuses
+    // (fs.protected_symlinks), whatever the length of the path.
+    TempDir dir;
+    const std::string deep = makeFoldersBeyondPathMax(dir / "deep");
+    test::writeFileAt(deep, "item", "far down");
+    const std::string below = deep.substr((dir / "deep").size());
+    makeFolder(dir / "own");
+    ASSERT_EQ(::symlink((dir / "deep").c_str(), (dir / "own/link").c_str()), 0);
+    makeFolder(dir / "shared", 01777);
+    ASSERT_EQ(::symlink((dir / "deep").c_str(), (dir / "shared/link").c_str()), 0);
+    ASSERT_EQ(::lchown((dir / "shared/link").c_str(), 65534, 65534), 0);
+    // What the kernel does with that link in a path it takes (the trailing slash follows it).
+    const bool kernelRefuses = ::access((dir / "shared/link/").c_str(), F_OK) != 0 && errno == EACCES;
+    std::unique_ptr<FileOperations> operations = operationsTrashingInto(dir / "data");
+
+    FileOperationResult followed = operations->copyItem(dir / "own/link" + below + "/item", dir / "copy", {});
+    ASSERT_TRUE(followed.succeeded()) << followed.message;
+    EXPECT_EQ(test::readFile(dir / "copy"), "far down");
+
+    FileOperationResult refused =
+        operations->copyItem(dir / "shared/link" + below + "/item", dir / "refused", {});
+    EXPECT_EQ(refused.succeeded(), !kernelRefuses) << refused.message;
+    if (kernelRefuses) {
+        EXPECT_EQ(refused.message, "Couldn't copy it: Permission denied.");
+    }
+}
+
 // A folder of 40 small files and one of 24 MiB.
 constexpr int64_t kLarge = 24 << 20;
 void makeFolderWithALargeFile(const std::string& root) {
