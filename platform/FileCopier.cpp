@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -97,6 +98,27 @@ Step keepMetadataOf(int folderFd, const char* name, const struct stat& original)
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool isLater(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// Many kernels (those before 6.13, and many file systems still) stamp a change with the
+// clock's coarse tick, so a write in the tick of the one before leaves a file's times as they
+// were. Waits until the coarse clock is past `changed`, a few milliseconds at most, so that
+// any write from now on moves the times; true when it waited. A time far ahead (a clock set
+// back) is not waited for.
+bool waitForALaterTick(const struct timespec& changed) {
+    constexpr int kMaxWaits = 50;
+    for (int waits = 0;; ++waits) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (isLater(now, changed) || changed.tv_sec > now.tv_sec + 1 || waits == kMaxWaits)
+            return waits > 0;
+        const struct timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 // Whether a file read for a copy stayed as it was meanwhile: a write moves its times.
@@ -465,6 +487,11 @@ private:
         if (!S_ISREG(status.st_mode) || status.st_dev != entry.status.st_dev ||
             status.st_ino != entry.status.st_ino)
             return TreeFailure::because("It changed while it was being copied");
+        // What a move copies must be told apart from any later write by the file's times.
+        for (int attempt = 0; job_.record && attempt < kCopyAttempts && waitForALaterTick(status.st_ctim);
+             ++attempt)
+            if (::fstat(in.get(), &status) != 0)
+                return failure(errno);
         bool linked = false;
         if (auto failed = linkToEarlierCopy(entry, linked))
             return failed;

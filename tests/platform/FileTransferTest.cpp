@@ -850,6 +850,39 @@ TEST(FileTransfer, ACopyIsOfTheFileAsItWasAtOneMomentOrFails) {
     }
 }
 
+TEST(FileTransfer, AMoveReadsAFileChangedInThisClockTickOnlyOnceTheTickIsOver) {
+    // Many kernels stamp a change with the clock's coarse tick: a second write in the tick of
+    // the first leaves the file's times as they were, and the removal of the original would
+    // take it for the file that was copied. A file is read for a move only once a later
+    // write can't have its times.
+    TempDir dir;
+    makeFolder(dir / "to");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "file" + std::to_string(round);
+        writeFile(dir / name, "just written");
+        struct stat written {};
+        ASSERT_EQ(::lstat((dir / name).c_str(), &written), 0);
+        struct timespec readAt {};
+        FileCopier copier([&](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+            return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
+        });
+        CopyRecord record;
+        const FileOperationControl control;
+        const FileCopier::Job job{.control = control, .record = &record};
+        const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int to = ::open((dir / "to").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(copier.copy(folder, name, to, name, job), std::nullopt);
+        ::close(folder);
+        ::close(to);
+        EXPECT_TRUE(readAt.tv_sec > written.st_ctim.tv_sec ||
+                    (readAt.tv_sec == written.st_ctim.tv_sec && readAt.tv_nsec > written.st_ctim.tv_nsec))
+            << "read at " << readAt.tv_sec << "." << readAt.tv_nsec << ", changed at "
+            << written.st_ctim.tv_sec << "." << written.st_ctim.tv_nsec;
+    }
+}
+
 TEST(FileTransfer, HolesStayHolesWhereTheFileSystemCantTellWhereTheyAre) {
     // A file system through FUSE without its own lseek (NTFS by ntfs-3g) says all of a file
     // is data, though it holds fewer blocks than its size, and it copies no ranges itself.
