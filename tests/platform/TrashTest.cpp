@@ -353,9 +353,10 @@ TEST_F(TrashTest, TheTrashAndWhatIsInItAreRefusedAndLeftAsTheyWere) {
         makeFolder(base + "/data");
         writeFile(base + "/data/keep", "x");
         const Trash trash({.homeTrash = base + "/data/Trash", .topDirectoryOf = {}}, ::geteuid());
-        if (c.warm)
-            ASSERT_TRUE(
-                trash.moveToTrash((writeFile(base + "/old", "trashed before"), base + "/old")).succeeded());
+        if (c.warm) {
+            writeFile(base + "/old", "trashed before");
+            ASSERT_TRUE(trash.moveToTrash(base + "/old").succeeded());
+        }
         const auto before = snapshot(base + "/data");
         FileOperationResult result = trash.moveToTrash(base + "/" + c.item);
         EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
