@@ -147,11 +147,11 @@ std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
         UniqueFd folder(::open(whole.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!folder && errno != ENAMETOOLONG)
             return errno;
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(whole.c_str(), nullptr), &std::free);
-        if (folder && real)
+        // Its canonical path may still be too long for realpath().
+        std::unique_ptr<char, decltype(&std::free)> real(
+            folder ? ::realpath(whole.c_str(), nullptr) : nullptr, &std::free);
+        if (real)
             return ResolvedFolder{std::move(folder), real.get()};
-        if (folder && errno != ENAMETOOLONG)
-            return errno;
     }
     return resolveByComponents(path);
 }
