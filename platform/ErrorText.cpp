@@ -42,9 +42,12 @@ size_t validSequence(std::string_view text, char32_t& codePoint) {
 }
 
 // Characters that would break the line or act on a terminal: the C0 and C1 controls, DEL,
-// and the Unicode line and paragraph separators.
+// and the Unicode line and paragraph separators; and those that would turn the rest of the
+// line around, so that a name could pass for another and the reason read backwards: the
+// bidirectional embeddings, overrides and isolates. Right-to-left letters stay as they are.
 bool breaksTheLine(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Marks a byte outside any valid sequence, which is shown as \xNN whatever its value.

@@ -24,8 +24,9 @@ inline std::string errorText(int code) {
 
 // Text fit for one line of a message, from bytes that may be anything a file system allows
 // in a name: valid UTF-8 (a byte outside a valid sequence shown as \xNN), without control
-// characters or line breaks (newline and tab shown as \n and \t, the others as \xNN or
-// \uNNNN), and at most `maxLength` bytes, cut in the middle with "…" so that both ends stay.
+// characters, line breaks or bidirectional overrides (newline and tab shown as \n and \t,
+// the others as \xNN or \uNNNN), and at most `maxLength` bytes, cut in the middle with "…"
+// so that both ends stay.
 std::string oneLineText(std::string_view text, size_t maxLength = kMaxMessageLength);
 
 // "Couldn't copy it: Permission denied." — what was attempted, then why it failed; one line

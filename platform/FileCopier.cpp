@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@ constexpr size_t kChunk = size_t(4) << 20;
 constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr int64_t kBytesPerReport = int64_t(4) << 20;
 constexpr int64_t kEntriesPerReport = 32;
+// How often a file that changes while it is copied is copied again before the copy fails.
+constexpr int kCopyAttempts = 3;
 
 Step failure(int error) {
     return error == ECANCELED ? TreeFailure::cancel() : TreeFailure::fromErrno(error);
@@ -96,10 +100,51 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool isLater(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// Many kernels (those before 6.13, and many file systems still) stamp a change with the
+// clock's coarse tick, so a write in the tick of the one before leaves a file's times as they
+// were. Waits until the coarse clock is past `changed`, a few milliseconds at most, so that
+// any write from now on moves the times; true when it waited. A time far ahead (a clock set
+// back) is not waited for.
+bool waitForALaterTick(const struct timespec& changed) {
+    constexpr int kMaxWaits = 50;
+    for (int waits = 0;; ++waits) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (isLater(now, changed) || changed.tv_sec > now.tv_sec + 1 || waits == kMaxWaits)
+            return waits > 0;
+        const struct timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 // Whether a file read for a copy stayed as it was meanwhile: a write moves its times.
 bool stayedTheSame(const struct stat& before, const struct stat& after) {
     return before.st_size == after.st_size && sameTime(before.st_mtim, after.st_mtim) &&
            sameTime(before.st_ctim, after.st_ctim);
+}
+
+// Writes the blocks of `data` that hold anything but zeros at `offset` of `fd`, and leaves
+// holes in place of the others. Returns 0 or an errno.
+int writeDataAt(int fd, const char* data, size_t size, off_t offset) {
+    constexpr size_t kBlock = 4096;
+    auto isZeros = [](const char* at, size_t length) {
+        return length == 0 || (at[0] == 0 && std::memcmp(at, at + 1, length - 1) == 0);
+    };
+    for (size_t at = 0; at < size;) {
+        while (at < size && isZeros(data + at, std::min(kBlock, size - at)))
+            at += std::min(kBlock, size - at);
+        const size_t start = at;
+        while (at < size && !isZeros(data + at, std::min(kBlock, size - at)))
+            at += std::min(kBlock, size - at);
+        if (at > start)
+            if (int error = writeAllAt(fd, data + start, at - start, offset + off_t(start)))
+                return error;
+    }
+    return 0;
 }
 
 // Copies one file's data, as the kernel can best: copy_file_range first (within one file
@@ -108,14 +153,18 @@ bool stayedTheSame(const struct stat& before, const struct stat& after) {
 // read and write where neither works. Only the file's data is copied: its holes stay holes.
 class DataCopier {
 public:
-    DataCopier(const FileCopier::RangeCopyCall& rangeCopy, OperationProgress& progress, bool startWriteback)
-        : rangeCopy_(rangeCopy), progress_(progress), startWriteback_(startWriteback) {}
+    DataCopier(const FileCopier::Calls& calls, OperationProgress& progress, bool startWriteback)
+        : calls_(calls), progress_(progress), startWriteback_(startWriteback) {}
+
+    // Begins the copies of another file.
+    void startFile() { counted_ = 0; }
 
     // Copies the data of `in` (as `status` describes it) into the empty `out`. Returns 0 or
     // an errno; ECANCELED when asked to stop.
     int copy(int in, int out, const struct stat& status) {
         way_ = Way::rangeCopy;
-        outPosition_ = 0;
+        skipZeros_ = false;
+        outPosition_ = -1; // not known: a copy made again starts where the last one ended
         const off_t size = status.st_size;
         off_t end = 0;
         // A file with all its blocks has no holes, and the search for them can be spared.
@@ -124,15 +173,22 @@ public:
             off_t data = offset;
             off_t hole = size;
             if (mayHaveHoles) {
-                data = ::lseek(in, offset, SEEK_DATA);
+                data = calls_.seek(in, offset, SEEK_DATA);
                 if (data < 0 && errno == ENXIO)
                     break; // only a hole is left
                 if (data < 0) {
                     data = offset; // no search on this file system: all of it is data
                 } else {
-                    hole = ::lseek(in, data, SEEK_HOLE);
+                    hole = calls_.seek(in, data, SEEK_HOLE);
                     if (hole < 0 || hole > size)
                         hole = size;
+                }
+                // Fewer blocks than its size, yet all of it data: the file system can't tell
+                // where the holes are (a FUSE one without lseek of its own). The blocks of
+                // zeros are found as it is read, and left out of the copy.
+                if (offset == 0 && data == 0 && hole == size) {
+                    way_ = Way::readWrite;
+                    skipZeros_ = true;
                 }
             }
             bool atEnd = false;
@@ -142,11 +198,14 @@ public:
                 return finish(out, end); // it got shorter meanwhile
             offset = hole;
         }
-        // Whatever was added to it meanwhile goes too, as far as it goes: a copy is of the
-        // file as it is when the copy ends.
-        bool atEnd = false;
-        if (int error = copySpan(in, out, std::max(end, size), -1, end, atEnd))
-            return error;
+        // A file that tells no size (those of /proc and /sys) is read to its end. Any other
+        // that grew meanwhile has changed, and is copied again as a whole: chasing its end
+        // would never finish while something keeps writing to it.
+        if (size == 0) {
+            bool atEnd = false;
+            if (int error = copySpan(in, out, 0, -1, end, atEnd))
+                return error;
+        }
         return finish(out, std::max(end, size));
     }
 
@@ -173,7 +232,7 @@ private:
             ssize_t n = 0;
             if (way_ == Way::rangeCopy) {
                 off_t inOffset = offset, outOffset = offset;
-                n = rangeCopy_(in, &inOffset, out, &outOffset, want);
+                n = calls_.rangeCopy(in, &inOffset, out, &outOffset, want);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0 && !isUnsupportedCopy(errno))
@@ -206,7 +265,8 @@ private:
                     continue;
                 if (n < 0)
                     return errno;
-                if (int error = writeAllAt(out, buffer_.data(), size_t(n), offset))
+                if (int error = skipZeros_ ? writeDataAt(out, buffer_.data(), size_t(n), offset)
+                                           : writeAllAt(out, buffer_.data(), size_t(n), offset))
                     return error;
             }
             if (n == 0) {
@@ -217,26 +277,32 @@ private:
             // so that the flush at the end has little left to wait for.
             if (startWriteback_)
                 ::sync_file_range(out, offset, n, SYNC_FILE_RANGE_WRITE);
+            // A part copied again after a change is not counted again.
+            if (offset + n > counted_) {
+                progress_.addBytes(offset + n - std::max(offset, counted_));
+                counted_ = offset + n;
+            }
             offset += n;
-            progress_.addBytes(n);
         }
         reached = offset;
         return 0;
     }
 
-    const FileCopier::RangeCopyCall& rangeCopy_;
+    const FileCopier::Calls& calls_;
     OperationProgress& progress_;
     bool startWriteback_;
     Way way_ = Way::rangeCopy;
+    bool skipZeros_ = false;
     off_t outPosition_ = 0;
+    off_t counted_ = 0; // how far into the file progress was told of
     std::vector<char> buffer_;
 };
 
 class CopyVisitor final : public FileTreeWalker::Visitor {
 public:
-    CopyVisitor(const FileCopier::Job& job, const FileCopier::RangeCopyCall& rangeCopy,
-                OperationProgress& progress, int destinationFolderFd, const std::string& destinationName)
-        : job_(job), progress_(progress), data_(rangeCopy, progress, job.flush != FileCopier::Flush::none),
+    CopyVisitor(const FileCopier::Job& job, const FileCopier::Calls& calls, OperationProgress& progress,
+                int destinationFolderFd, const std::string& destinationName)
+        : job_(job), progress_(progress), data_(calls, progress, job.flush != FileCopier::Flush::none),
           destinationFolderFd_(destinationFolderFd), destinationName_(destinationName) {}
 
     bool madeTheCopy() const { return madeRoot_; }
@@ -421,6 +487,11 @@ private:
         if (!S_ISREG(status.st_mode) || status.st_dev != entry.status.st_dev ||
             status.st_ino != entry.status.st_ino)
             return TreeFailure::because("It changed while it was being copied");
+        // What a move copies must be told apart from any later write by the file's times.
+        for (int attempt = 0; job_.record && attempt < kCopyAttempts && waitForALaterTick(status.st_ctim);
+             ++attempt)
+            if (::fstat(in.get(), &status) != 0)
+                return failure(errno);
         bool linked = false;
         if (auto failed = linkToEarlierCopy(entry, linked))
             return failed;
@@ -434,14 +505,23 @@ private:
         if (!out)
             return failure(errno);
         noteMade(entry);
-        if (int error = data_.copy(in.get(), out.get(), status))
-            return failure(error);
-        if (job_.record) {
+        // Written to while it was read, the copy may hold parts of two versions, which the
+        // file never was: it is copied again, from the start, as it is now. One that never
+        // holds still fails the copy.
+        data_.startFile();
+        for (int attempt = 1;; ++attempt) {
+            if (int error = data_.copy(in.get(), out.get(), status))
+                return failure(error);
             struct stat after {};
             if (::fstat(in.get(), &after) != 0)
                 return failure(errno);
-            if (!stayedTheSame(status, after))
+            if (stayedTheSame(status, after))
+                break;
+            if (attempt == kCopyAttempts)
                 return TreeFailure::because("It changed while it was being copied");
+            if (::ftruncate(out.get(), 0) != 0)
+                return failure(errno);
+            status = after;
         }
         if (auto failed = keepMetadata(out.get(), status))
             return failed;
@@ -534,9 +614,14 @@ const CopyRecord::Entry* CopyRecord::find(const FileId& folder, std::string_view
 }
 
 FileCopier::FileCopier()
-    : rangeCopy_([](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
-          return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
-      }) {}
+    : FileCopier(Calls{[](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
+                           return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
+                       },
+                       ::lseek}) {}
+
+FileCopier::FileCopier(RangeCopyCall rangeCopy) : FileCopier() {
+    calls_.rangeCopy = std::move(rangeCopy);
+}
 
 std::optional<TreeFailure> FileCopier::copy(int sourceFolderFd, const std::string& name,
                                             int destinationFolderFd, const std::string& destinationName,
@@ -547,7 +632,7 @@ std::optional<TreeFailure> FileCopier::copy(int sourceFolderFd, const std::strin
     bool madeCopy = false;
     std::optional<TreeFailure> failed;
     {
-        CopyVisitor visitor(job, rangeCopy_, progress, destinationFolderFd, destinationName);
+        CopyVisitor visitor(job, calls_, progress, destinationFolderFd, destinationName);
         failed = walker.walk(sourceFolderFd, name, visitor);
         madeCopy = visitor.madeTheCopy();
     }

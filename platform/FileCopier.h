@@ -61,8 +61,14 @@ private:
 // copy that fails halfway, or is cancelled, is removed again.
 class FileCopier {
 public:
-    // copy_file_range's signature; tests put failures in its place.
+    // copy_file_range's and lseek's signatures; tests put failures, and file systems that
+    // can't tell where a file's holes are, in their place.
     using RangeCopyCall = std::function<ssize_t(int, off_t*, int, off_t*, size_t)>;
+    using SeekCall = std::function<off_t(int, off_t, int)>;
+    struct Calls {
+        RangeCopyCall rangeCopy;
+        SeekCall seek;
+    };
 
     enum class Flush {
         none,       // a copy is done when it is in the page cache, as with any copy tool
@@ -85,7 +91,8 @@ public:
     };
 
     FileCopier();
-    explicit FileCopier(RangeCopyCall rangeCopy) : rangeCopy_(std::move(rangeCopy)) {}
+    explicit FileCopier(RangeCopyCall rangeCopy);
+    explicit FileCopier(Calls calls) : calls_(std::move(calls)) {}
 
     // Copies `path` to `destination`, the full new path (a folder that exists, then the
     // new name).
@@ -99,7 +106,7 @@ public:
                                     const std::string& destinationName, const Job& job) const;
 
 private:
-    RangeCopyCall rangeCopy_;
+    Calls calls_;
 };
 
 // Counts what an operation did and tells the control: after every few entries and every few

@@ -44,6 +44,7 @@ public:
     explicit OriginalRemoval(const CopyRecord& record) : record_(record) {}
 
     LeftInPlace run(int holderFd, const std::string& name) {
+        useTheDescriptorsAllowed();
         removeOrEnter(holderFd, name, record_.item());
         while (!stack_.empty()) {
             Folder& top = stack_.back();
@@ -163,6 +164,13 @@ FileOperationResult moveAcrossDevices(const ItemTransfer& transfer, const FileOp
 
     if (::faccessat(from, ".", W_OK | X_OK, AT_EACCESS) != 0)
         return failed("It can't be removed from its folder: " + errorText(errno));
+    // Its content could be copied, but the mount point would stay, and a bind mount's
+    // folder, wherever it is, would be emptied.
+    struct stat holder {};
+    if (::fstat(from, &holder) != 0)
+        return failed(errorText(errno));
+    if (isWhereAVolumeIsMounted(from, name.c_str(), transfer.item, holder.st_dev))
+        return failed(kVolumeMountedThere);
     if (auto lock = ItemSurvey::lockOf(from, "", S_IFDIR))
         return failed("It can't be removed from its folder, which is marked " + std::string(*lock));
     ItemSurvey survey(ItemSurvey::Purpose::move, control, transfer.destinationChain);

@@ -4,9 +4,11 @@
 #include "platform/ItemPath.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,10 @@ std::string TreeFailure::text() const {
 }
 
 namespace {
+
+// Enough for a tree tens of thousands of folders deep; a higher soft limit only slows down
+// programs that walk every descriptor number when they start a child.
+constexpr rlim_t kEnoughDescriptors = 65536;
 
 struct Folder {
     UniqueFd fd;
@@ -58,9 +64,16 @@ std::optional<TreeFailure> openFolder(int parentFd, const std::string& name, con
 } // namespace
 
 int readFolderNames(int folderFd, std::vector<std::string>& names) {
-    DIR* stream = ::fdopendir(::dup(folderFd));
-    if (!stream)
+    // A descriptor of its own for the stream, which closes it; none left is said as such.
+    const int streamFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (streamFd < 0)
         return errno;
+    DIR* stream = ::fdopendir(streamFd);
+    if (!stream) {
+        const int error = errno;
+        ::close(streamFd);
+        return error;
+    }
     for (;;) {
         errno = 0;
         const struct dirent* entry = ::readdir(stream);
@@ -75,7 +88,20 @@ int readFolderNames(int folderFd, std::vector<std::string>& names) {
     return readError;
 }
 
+void useTheDescriptorsAllowed() {
+    // Asked at every walk, not once: a child started since may have been given another limit.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = std::min(limit.rlim_max, kEnoughDescriptors);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 FileTreeWalker::Step FileTreeWalker::walk(int parentFd, const std::string& name, Visitor& visitor) const {
+    useTheDescriptorsAllowed();
     std::string path;
     struct stat status {};
     if (::fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -123,8 +149,7 @@ FileTreeWalker::Step FileTreeWalker::walk(int parentFd, const std::string& name,
         if (::fstatat(top.fd.get(), entryName.c_str(), &entryStatus, AT_SYMLINK_NOFOLLOW) != 0)
             return failAt(TreeFailure::fromErrno(errno), path);
         if (S_ISDIR(entryStatus.st_mode)) {
-            if (stayOnDevice &&
-                (entryStatus.st_dev != device || isMountRoot(top.fd.get(), entryName.c_str())))
+            if (stayOnDevice && isWhereAVolumeIsMounted(top.fd.get(), entryName.c_str(), entryStatus, device))
                 return failAt(TreeFailure::because("Another volume is mounted inside it"), path);
             if (auto failure = enter(top.fd.get(), entryName, entryStatus, folderPathLength))
                 return failure;

@@ -59,6 +59,13 @@ public:
     Step walk(int parentFd, const std::string& name, Visitor& visitor) const;
 };
 
+// Raises this process's limit of open descriptors to what it is allowed. A walk holds
+// one or two descriptors for each folder on its way down, and a desktop session starts
+// programs with 1024 of them though it allows hundreds of thousands: a tree a few hundred
+// folders deep would fail for no reason of its own. Qt's and GLib's event loops wait with
+// poll, not select, so descriptors numbered past 1024 do them no harm.
+void useTheDescriptorsAllowed();
+
 // Adds the names in the folder open at `folderFd` (read access), without "." and "..", to
 // `names`. Returns 0 or the errno of the failed read.
 int readFolderNames(int folderFd, std::vector<std::string>& names);

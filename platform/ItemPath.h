@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <variant>
 #include <vector>
 
 namespace qv {
@@ -24,6 +27,17 @@ struct ItemPath {
     static std::optional<ItemPath> from(std::string_view path);
 };
 
+// A folder found by its absolute path, following links as the kernel does, however long the
+// path: the kernel takes no path longer than PATH_MAX in one call, but a scan reads trees far
+// deeper than that, and an item the scan shows must be one the operations can act on.
+struct ResolvedFolder {
+    UniqueFd fd;           // O_PATH
+    std::string canonical; // the folder's path without links, "." or ".."
+
+    // The folder, or the errno of the component that couldn't be opened.
+    static std::variant<ResolvedFolder, int> of(std::string_view path);
+};
+
 // Whether `path` is `folder` or lies under it, comparing whole components of two paths in
 // the form ItemPath keeps them.
 bool isAtOrUnder(std::string_view path, std::string_view folder);
@@ -32,6 +46,14 @@ bool isAtOrUnder(std::string_view path, std::string_view folder);
 // mount keeps the device number of the file system it shows; only the kernel's mount flag
 // tells it apart.
 bool isMountRoot(int parentFd, const char* name);
+
+// Whether the entry `name` of the folder `parentFd`, as `entry` describes it, is a folder
+// where a volume is mounted: one of another device than `around` (the device it is met on),
+// or a mount root.
+bool isWhereAVolumeIsMounted(int parentFd, const char* name, const struct stat& entry, dev_t around);
+
+// Why an operation refuses such a folder.
+inline constexpr std::string_view kVolumeMountedThere = "It is where a volume is mounted";
 
 // What tells one file apart from every other while it exists, whatever the path to it.
 struct FileId {

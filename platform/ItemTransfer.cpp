@@ -24,10 +24,10 @@ ItemTransfer::open(const std::string& path, const std::string& destination, cons
     transfer.sourceFolder = std::move(item.folder);
     transfer.item = item.item;
     transfer.destination = std::move(*target);
-    transfer.destinationFolder =
-        UniqueFd(::open(transfer.destination.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!transfer.destinationFolder)
-        return TreeFailure::because("The destination folder can't be opened: " + errorText(errno));
+    auto resolved = ResolvedFolder::of(transfer.destination.folder);
+    if (const int* error = std::get_if<int>(&resolved))
+        return TreeFailure::because("The destination folder can't be opened: " + errorText(*error));
+    transfer.destinationFolder = std::move(std::get<ResolvedFolder>(resolved).fd);
     transfer.destinationChain = folderChain(transfer.destinationFolder.get());
 
     if (transfer.destination.full() == transfer.source.full())

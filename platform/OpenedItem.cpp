@@ -3,9 +3,7 @@
 #include "platform/ErrorText.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 
 namespace qv {
 
@@ -19,13 +17,6 @@ bool isChangeOfTree(int error) {
 TreeFailure changedOr(int error) {
     return isChangeOfTree(error) ? TreeFailure::because(std::string(kChangedSinceScan))
                                  : TreeFailure::fromErrno(error);
-}
-
-std::optional<std::string> realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real)
-        return std::nullopt;
-    return std::string(real.get());
 }
 
 } // namespace
@@ -53,9 +44,12 @@ std::variant<OpenedItem, TreeFailure> OpenedItem::open(const std::string& path, 
     }
     // The scan root itself is taken as the scan took it.
     if (root.empty() || root == opened.path.full()) {
-        opened.folder = UniqueFd(::open(opened.path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!opened.folder ||
-            ::fstatat(opened.folder.get(), opened.path.name.c_str(), &opened.item, AT_SYMLINK_NOFOLLOW) != 0)
+        auto resolved = ResolvedFolder::of(opened.path.folder);
+        if (const int* error = std::get_if<int>(&resolved))
+            return TreeFailure::fromErrno(*error);
+        opened.folder = std::move(std::get<ResolvedFolder>(resolved).fd);
+        opened.canonicalFolder = std::move(std::get<ResolvedFolder>(resolved).canonical);
+        if (::fstatat(opened.folder.get(), opened.path.name.c_str(), &opened.item, AT_SYMLINK_NOFOLLOW) != 0)
             return TreeFailure::fromErrno(errno);
         return opened;
     }
@@ -66,9 +60,16 @@ std::variant<OpenedItem, TreeFailure> OpenedItem::open(const std::string& path, 
     opened.belowScanRoot = opened.path.folder.size() > root.size()
                                ? opened.path.folder.substr(root == "/" ? 1 : root.size() + 1)
                                : std::string();
-    opened.folder = UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!opened.folder)
-        return changedOr(errno);
+    auto resolvedRoot = ResolvedFolder::of(root);
+    if (const int* error = std::get_if<int>(&resolvedRoot))
+        return changedOr(*error);
+    opened.folder = std::move(std::get<ResolvedFolder>(resolvedRoot).fd);
+    // The folders below the root are opened without following links: only the root's own
+    // path may hold one.
+    const std::string& canonicalRoot = std::get<ResolvedFolder>(resolvedRoot).canonical;
+    opened.canonicalFolder = opened.belowScanRoot.empty() ? canonicalRoot
+                             : canonicalRoot == "/"       ? "/" + opened.belowScanRoot
+                                                          : canonicalRoot + "/" + opened.belowScanRoot;
     std::string_view rest = opened.belowScanRoot;
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
@@ -83,17 +84,6 @@ std::variant<OpenedItem, TreeFailure> OpenedItem::open(const std::string& path, 
     if (::fstatat(opened.folder.get(), opened.path.name.c_str(), &opened.item, AT_SYMLINK_NOFOLLOW) != 0)
         return changedOr(errno);
     return opened;
-}
-
-std::optional<std::string> OpenedItem::canonicalFolder() const {
-    if (scanRoot.empty())
-        return realPath(path.folder);
-    // The folders below the root were just opened without following links: only the root's
-    // own path may hold one.
-    std::optional<std::string> root = realPath(scanRoot);
-    if (!root || belowScanRoot.empty())
-        return root;
-    return *root == "/" ? "/" + belowScanRoot : *root + "/" + belowScanRoot;
 }
 
 } // namespace qv

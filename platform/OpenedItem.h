@@ -29,6 +29,8 @@ struct OpenedItem {
     // The folder's path below `scanRoot` ("a/b"; empty for the root itself), when there is
     // a scan root.
     std::string belowScanRoot;
+    // The holding folder's path with every link resolved.
+    std::string canonicalFolder;
 
     // Opens the item at `path`. With a `scanRoot`, the path is resolved below it without
     // following a link in any component: the root is opened the way the scan opened it (a
@@ -36,9 +38,6 @@ struct OpenedItem {
     // O_NOFOLLOW, and the item is taken as the entry it is. A folder on the way that was
     // swapped for a link, or anything gone, refuses the item with kChangedSinceScan.
     static std::variant<OpenedItem, TreeFailure> open(const std::string& path, const std::string& scanRoot);
-
-    // The holding folder's path with every link resolved; none when that can't be told.
-    std::optional<std::string> canonicalFolder() const;
 };
 
 } // namespace qv

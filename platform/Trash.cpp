@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view kAttempt = "Couldn't move it to the Trash";
 constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr std::string_view kTrashInside = "The Trash folder is inside it";
+constexpr std::string_view kInTheTrash = "It is in the Trash already";
 // Enough for any real pile of same-named items; past it something else is wrong.
 constexpr int kMaxNumberedNames = 10000;
 
@@ -67,14 +69,14 @@ int makeFolders(const std::string& path) {
     }
 }
 
-// The device of the folder, or of the nearest folder above it that exists.
-std::optional<dev_t> deviceOfNearest(std::string path) {
+// The folder, or the nearest folder above it that exists, open; `status` tells of it.
+UniqueFd openNearest(std::string path, struct stat& status) {
     for (;;) {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) == 0)
-            return status.st_dev;
+        UniqueFd folder(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (folder && ::fstat(folder.get(), &status) == 0)
+            return folder;
         if (path == "/")
-            return std::nullopt;
+            return {};
         path = parentOf(path);
     }
 }
@@ -275,23 +277,31 @@ FileOperationResult Trash::moveToTrash(const std::string& path, const FileOperat
     struct stat folderStatus {};
     if (::fstat(folder.get(), &folderStatus) != 0)
         return failed(errorText(errno));
-    std::optional<std::string> realFolder = found.canonicalFolder();
-    if (!realFolder)
-        return failed(errorText(errno));
-    const std::string realPath = ItemPath{*realFolder, item.name}.full();
+    const std::string realPath = ItemPath{found.canonicalFolder, item.name}.full();
     auto trashed = [&control] {
         control.report(0, 1);
         return FileOperationResult::success();
     };
-    if (S_ISDIR(status.st_mode) &&
-        (status.st_dev != folderStatus.st_dev || isMountRoot(folder.get(), item.name.c_str())))
-        return failed("It is where a volume is mounted");
+    if (isWhereAVolumeIsMounted(folder.get(), item.name.c_str(), status, folderStatus.st_dev))
+        return failed(kVolumeMountedThere);
 
+    // Checked before anything is made in the Trash, so that a refused item stays as it was.
+    auto holdsTheTrash = [&](int trashFolderFd) {
+        return S_ISDIR(status.st_mode) && folderLiesInside(trashFolderFd, status);
+    };
+    // Trashed once more, an item of the Trash would lose what puts it back, and the Trash's
+    // own folders would leave it without them.
+    auto isInTheTrash = [&](int trashFolderFd) {
+        struct stat trashStatus {};
+        return ::fstat(trashFolderFd, &trashStatus) == 0 && folderLiesInside(folder.get(), trashStatus);
+    };
     auto put = [&](TrashFolder& trash) -> std::optional<TreeFailure> {
+        if (holdsTheTrash(trash.folder.get()))
+            return TreeFailure::because(std::string(kTrashInside));
+        if (isInTheTrash(trash.folder.get()))
+            return TreeFailure::because(std::string(kInTheTrash));
         if (int error = openFilesAndInfo(trash))
             return TreeFailure::because("The Trash folder can't be used: " + errorText(error));
-        if (S_ISDIR(status.st_mode) && folderLiesInside(trash.folder.get(), status))
-            return TreeFailure::because("The Trash folder is inside it");
         std::string original = realPath;
         if (!trash.pathBase.empty() && trash.pathBase != realPath && isAtOrUnder(realPath, trash.pathBase))
             original = realPath.substr(trash.pathBase == "/" ? 1 : trash.pathBase.size() + 1);
@@ -299,7 +309,12 @@ FileOperationResult Trash::moveToTrash(const std::string& path, const FileOperat
     };
 
     const std::string& home = locations_.homeTrash;
-    if (!home.empty() && deviceOfNearest(home) == status.st_dev) {
+    struct stat nearestStatus {};
+    UniqueFd nearest = home.empty() ? UniqueFd() : openNearest(home, nearestStatus);
+    if (nearest && nearestStatus.st_dev == status.st_dev) {
+        // Nor is the Trash made inside an item that is to go into it.
+        if (holdsTheTrash(nearest.get()))
+            return failed(kTrashInside);
         TrashFolder trash;
         if (int error = makeFolders(home))
             return failed("The Trash folder can't be made: " + errorText(error));

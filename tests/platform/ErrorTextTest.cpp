@@ -13,8 +13,8 @@ namespace qv {
 namespace {
 
 // The test's own reading of UTF-8, written apart from the code under test: every sequence
-// complete, shortest, and no surrogate; no control character (C0, DEL, C1) and no line or
-// paragraph separator.
+// complete, shortest, and no surrogate; no control character (C0, DEL, C1), no line or
+// paragraph separator, and no bidirectional embedding, override or isolate.
 bool isOneCleanLine(std::string_view text, std::string& why) {
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -41,7 +41,8 @@ bool isOneCleanLine(std::string_view text, std::string& why) {
             why = "not a shortest valid character at " + std::to_string(i);
             return false;
         }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
             why = "control character at " + std::to_string(i);
             return false;
         }
@@ -75,6 +76,11 @@ TEST(ErrorText, EachFailureIsOneCleanLineWhateverTheNamesInIt) {
          "Couldn't copy it: “esc\\x1b[31mred\\x7f”: Permission denied."},
         {"C1 control and line separator", "nel\xc2\x85 line\xe2\x80\xa8sep",
          "Couldn't copy it: “nel\\u0085 line\\u2028sep”: Permission denied."},
+        {"bidirectional overrides and isolates, which would turn the rest of the line around",
+         "photo\xe2\x80\xaegpj.exe \xe2\x81\xa7x\xe2\x81\xa9 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+         "Couldn't copy it: “photo\\u202egpj.exe \\u2067x\\u2069 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d”: "
+         "Permission "
+         "denied."},
         {"overlong form, surrogate and a cut sequence", "a\xc0\xaf-\xed\xa0\x80-\xe6\x97",
          "Couldn't copy it: “a\\xc0\\xaf-\\xed\\xa0\\x80-\\xe6\\x97”: Permission denied."},
         {"a long inner path", longPath, ""},

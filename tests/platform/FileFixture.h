@@ -41,8 +41,8 @@ inline void writeFile(const std::string& path, std::string_view content, mode_t 
     ASSERT_EQ(::close(fd), 0);
 }
 
-inline std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// All that is left to read of `fd`, which it closes; none for a descriptor that isn't open.
+inline std::optional<std::string> readAndClose(int fd) {
     if (fd < 0)
         return std::nullopt;
     std::string content;
@@ -52,6 +52,48 @@ inline std::optional<std::string> readFile(const std::string& path) {
         content.append(buffer, size_t(n));
     ::close(fd);
     return content;
+}
+
+inline std::optional<std::string> readFile(const std::string& path) {
+    return readAndClose(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+// The folder at `path` opened one component at a time, for paths longer than the kernel
+// takes in one call; -1 when it can't be opened.
+inline int openFolderAt(const std::string& path) {
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t at = 1; fd >= 0 && at < path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty())
+            continue;
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// The same as writeFile and readFile, for the entry `name` of a folder however deep.
+inline void writeFileAt(const std::string& folder, const std::string& name, std::string_view content) {
+    const int folderFd = openFolderAt(folder);
+    ASSERT_GE(folderFd, 0);
+    const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(folderFd);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    ASSERT_EQ(::close(fd), 0);
+}
+inline std::optional<std::string> readFileAt(const std::string& folder, const std::string& name) {
+    const int folderFd = openFolderAt(folder);
+    if (folderFd < 0)
+        return std::nullopt;
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(folderFd);
+    return readAndClose(fd);
 }
 
 inline void makeFolder(const std::string& path, mode_t mode = 0755) {

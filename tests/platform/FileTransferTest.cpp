@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
 
 namespace qv {
@@ -407,6 +409,74 @@ TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemWithAVolumeMountedInside) {
     });
 }
 
+TEST(FileTransfer, AMoveAcrossDevicesRefusesAnItemThatIsWhereAVolumeIsMounted) {
+    // Copying a mounted volume's content and emptying it would leave the mount point behind,
+    // and for a bind mount empty the folder it shows, wherever that is.
+    TempDir dir;
+    test::runInChild(test::enterMountNamespace, [&] {
+        makeFolder(dir / "to");
+        makeFolder(dir / "volume");
+        ASSERT_EQ(test::mountTmpfs(dir / "volume"), std::nullopt);
+        writeFile(dir / "volume/on-the-volume", "volume data");
+        makeFolder(dir / "shown");
+        writeFile(dir / "shown/file", "shown elsewhere");
+        makeFolder(dir / "view");
+        if (::mount((dir / "shown").c_str(), (dir / "view").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            test::skipChild("no bind mount can be made here: " + std::string(strerror(errno)));
+        for (const char* item : {"volume", "view"}) {
+            SCOPED_TRACE(item);
+            const auto before = snapshot(dir.path());
+            FileOperationResult result = moverAcrossDevices().moveItem(dir / item, dir / "to/item");
+            EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+            EXPECT_EQ(result.message, "Couldn't move it: It is where a volume is mounted.");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    });
+}
+
+TEST(FileTransfer, ATreeDeeperThanTheDescriptorsAtHandIsCopiedAsFarAsTheLimitAllows) {
+    // Each folder on the way down holds a descriptor or two. A desktop session starts
+    // programs with few (1024) though it allows many more: the copy takes what it is allowed.
+    // Past the hard limit it fails for that reason, not for a descriptor never opened.
+    auto makeDeepTree = [](const std::string& root) {
+        std::string deepest = root;
+        makeFolder(deepest);
+        for (int level = 0; level < 40; ++level)
+            makeFolder(deepest += "/d");
+        writeFile(deepest + "/bottom", "bottom");
+    };
+    for (rlim_t hardLimit : {rlim_t(48), rlim_t(4096)}) {
+        const bool fits = hardLimit > 48;
+        auto fewDescriptors = [hardLimit]() -> std::optional<std::string> {
+            const rlimit limit{48, hardLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                return "the descriptor limit can't be set";
+            return std::nullopt;
+        };
+        for (const Operation& operation : operations()) {
+            if (std::string_view(operation.label) == "move")
+                continue; // a rename opens nothing inside
+            SCOPED_TRACE(std::string(operation.label) + ", hard limit " + std::to_string(hardLimit));
+            TempDir dir;
+            makeDeepTree(dir / "item");
+            const auto before = snapshot(dir / "item");
+            test::runInChild(fewDescriptors, [&] {
+                FileOperationResult result = operation.run(dir / "item", dir / "copy");
+                if (fits) {
+                    ASSERT_TRUE(result.succeeded()) << result.message;
+                    EXPECT_EQ(snapshot(dir / "copy"), before);
+                    EXPECT_EQ(exists(dir / "item"), operation.keepsSource);
+                } else {
+                    EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+                    EXPECT_THAT(result.message, HasSubstr("Too many open files."));
+                    EXPECT_FALSE(exists(dir / "copy"));
+                    EXPECT_EQ(snapshot(dir / "item"), before);
+                }
+            });
+        }
+    }
+}
+
 TEST(FileTransfer, AMoveToAFullDeviceLeavesTheOriginalAndNoPartialCopy) {
     TempDir dir;
     makeFolder(dir / "item");
@@ -720,6 +790,131 @@ TEST(FileTransfer, HardLinksAndHolesInsideTheItemStayWhatTheyAre) {
         check(other.path + "/item", before, sparseAllocated);
         EXPECT_FALSE(exists(dir / "across/item"));
     });
+}
+
+TEST(FileTransfer, ACopyIsOfTheFileAsItWasAtOneMomentOrFails) {
+    // Someone writes to the file while its first part is copied: a copy of the first part of
+    // one version and the rest of another was never the file.
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& file)> change;
+        int changes;       // how many of the kernel's copies change it
+        const char* after; // what the copy must hold; none: the copy fails
+    };
+    const std::string large(3 << 20, 'o');
+    const Case cases[] = {
+        {"rewritten in place", [](const std::string& f) { test::writeFile(f, std::string(3 << 20, 'n')); }, 1,
+         "n"},
+        {"cut short", [](const std::string& f) { ASSERT_EQ(::truncate(f.c_str(), 10), 0); }, 1, "o"},
+        {"written to all the time",
+         [](const std::string& f) {
+             const int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_EQ(::pwrite(fd, "w", 1, 0), 1);
+             ::close(fd);
+         },
+         1000, nullptr},
+        {"growing all the time",
+         [](const std::string& f) {
+             const int fd = ::open(f.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_EQ(::write(fd, "more", 4), 4);
+             ::close(fd);
+         },
+         std::numeric_limits<int>::max(), nullptr},
+    };
+    // A copy that chases a growing file would never end.
+    test::HangGuard guard(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir / "file", large);
+        int calls = 0;
+        FileCopier copier([&](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) -> ssize_t {
+            const ssize_t n =
+                ::copy_file_range(in, inOffset, out, outOffset, std::min<size_t>(length, 1 << 20), 0);
+            if (calls++ < c.changes)
+                c.change(dir / "file");
+            return n;
+        });
+        FileOperationResult result = copier.copyItem(dir / "file", dir / "copy");
+        if (!c.after) {
+            EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+            EXPECT_EQ(result.message, "Couldn't copy it: It changed while it was being copied.");
+            EXPECT_FALSE(exists(dir / "copy"));
+            continue;
+        }
+        ASSERT_TRUE(result.succeeded()) << result.message;
+        const std::optional<std::string> copy = test::readFile(dir / "copy");
+        EXPECT_TRUE(copy == test::readFile(dir / "file"))
+            << "the copy holds " << copy.value_or("").size() << " bytes, starting with \""
+            << copy.value_or("").substr(0, 4) << "\"";
+    }
+}
+
+TEST(FileTransfer, AMoveReadsAFileChangedInThisClockTickOnlyOnceTheTickIsOver) {
+    // Many kernels stamp a change with the clock's coarse tick: a second write in the tick of
+    // the first leaves the file's times as they were, and the removal of the original would
+    // take it for the file that was copied. A file is read for a move only once a later
+    // write can't have its times.
+    TempDir dir;
+    makeFolder(dir / "to");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "file" + std::to_string(round);
+        writeFile(dir / name, "just written");
+        struct stat written {};
+        ASSERT_EQ(::lstat((dir / name).c_str(), &written), 0);
+        struct timespec readAt {};
+        FileCopier copier([&](int in, off_t* inOffset, int out, off_t* outOffset, size_t length) {
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+            return ::copy_file_range(in, inOffset, out, outOffset, length, 0);
+        });
+        CopyRecord record;
+        const FileOperationControl control;
+        const FileCopier::Job job{.control = control, .record = &record};
+        const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int to = ::open((dir / "to").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(copier.copy(folder, name, to, name, job), std::nullopt);
+        ::close(folder);
+        ::close(to);
+        EXPECT_TRUE(readAt.tv_sec > written.st_ctim.tv_sec ||
+                    (readAt.tv_sec == written.st_ctim.tv_sec && readAt.tv_nsec > written.st_ctim.tv_nsec))
+            << "read at " << readAt.tv_sec << "." << readAt.tv_nsec << ", changed at "
+            << written.st_ctim.tv_sec << "." << written.st_ctim.tv_nsec;
+    }
+}
+
+TEST(FileTransfer, HolesStayHolesWhereTheFileSystemCantTellWhereTheyAre) {
+    // A file system through FUSE without its own lseek (NTFS by ntfs-3g) says all of a file
+    // is data, though it holds fewer blocks than its size, and it copies no ranges itself.
+    TempDir dir;
+    makeLinkedAndSparseTree(dir / "item", dir / "outside");
+    const auto before = snapshot(dir / "item");
+    FileCopier::Calls calls;
+    calls.rangeCopy = [](int, off_t*, int, off_t*, size_t) -> ssize_t {
+        errno = EXDEV;
+        return -1;
+    };
+    calls.seek = [](int fd, off_t offset, int whence) -> off_t {
+        struct stat st {};
+        if (whence != SEEK_DATA && whence != SEEK_HOLE)
+            return ::lseek(fd, offset, whence);
+        if (::fstat(fd, &st) != 0 || offset >= st.st_size) {
+            errno = ENXIO;
+            return -1;
+        }
+        return whence == SEEK_DATA ? offset : st.st_size;
+    };
+    FileOperationResult result = FileCopier(calls).copyItem(dir / "item", dir / "copy");
+    ASSERT_TRUE(result.succeeded()) << result.message;
+    EXPECT_EQ(snapshot(dir / "copy"), before);
+    for (const char* sparse : {"sparse", "sub/ends-in-a-hole"}) {
+        SCOPED_TRACE(sparse);
+        struct stat original {
+        }, copy{};
+        ASSERT_EQ(::lstat((dir / ("item/" + std::string(sparse))).c_str(), &original), 0);
+        ASSERT_EQ(::lstat((dir / ("copy/" + std::string(sparse))).c_str(), &copy), 0);
+        EXPECT_LE(int64_t(copy.st_blocks) * 512, int64_t(original.st_blocks) * 512 + 64 * 1024);
+    }
 }
 
 TEST(FileTransfer, ACopyFallsBackToReadingWhereTheKernelCantCopyARange) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 
@@ -135,6 +136,88 @@ TEST(SystemFileOperations, AScanRootThatIsALinkToAFolderIsFollowedAsTheScanDid) 
             std::string_view(call.label) == "trash" ? dir / "data/Trash/files/item" : dir / "to/item";
         EXPECT_EQ(test::readFile(arrived), "mine");
         EXPECT_EQ(exists(dir / "real/sub/item"), std::string_view(call.label) == "copy");
+    }
+}
+
+// A chain of folders whose path is longer than the kernel takes in one call, made one
+// folder at a time; the path of its deepest folder.
+std::string makeFoldersBeyondPathMax(const std::string& root) {
+    makeFolder(root);
+    std::string path = root;
+    for (char c = 'a'; path.size() <= PATH_MAX; ++c) {
+        const int fd = test::openFolderAt(path);
+        const std::string name(250, c);
+        EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        ::close(fd);
+        path += "/" + name;
+    }
+    return path;
+}
+
+TEST(SystemFileOperations, AnItemBeyondTheLongestPathTheKernelTakesIsActedOnLikeAnyOther) {
+    for (bool withScanRoot : {false, true}) {
+        for (const Call& call : calls()) {
+            SCOPED_TRACE(std::string(call.label) + (withScanRoot ? ", with a scan root" : ""));
+            TempDir dir;
+            const std::string deep = makeFoldersBeyondPathMax(dir / "deep");
+            test::writeFileAt(deep, "item", "far down");
+            makeFolder(dir / "to");
+            std::unique_ptr<FileOperations> operations = operationsTrashingInto(dir / "data");
+            FileOperationControl control;
+            if (withScanRoot)
+                control.scanRoot = dir / "deep";
+
+            FileOperationResult result = call.run(*operations, deep + "/item", dir / "to/item", control);
+            ASSERT_TRUE(result.succeeded()) << result.message;
+            const bool isTrash = std::string_view(call.label) == "trash";
+            EXPECT_EQ(test::readFile(isTrash ? dir / "data/Trash/files/item" : dir / "to/item"), "far down");
+            EXPECT_EQ(test::readFileAt(deep, "item").has_value(), std::string_view(call.label) == "copy");
+            if (isTrash) {
+                const std::string info = test::readFile(dir / "data/Trash/info/item.trashinfo").value_or("");
+                EXPECT_NE(info.find("\nPath=" + deep + "/item\n"), std::string::npos) << info.substr(0, 200);
+            }
+        }
+    }
+    // And a destination folder that deep.
+    TempDir dir;
+    const std::string deep = makeFoldersBeyondPathMax(dir / "deep");
+    writeFile(dir / "item", "up here");
+    std::unique_ptr<FileOperations> operations = operationsTrashingInto(dir / "data");
+    FileOperationResult copied = operations->copyItem(dir / "item", deep + "/copy", {});
+    ASSERT_TRUE(copied.succeeded()) << copied.message;
+    FileOperationResult moved = operations->moveItem(dir / "item", deep + "/moved", {});
+    ASSERT_TRUE(moved.succeeded()) << moved.message;
+    EXPECT_EQ(test::readFileAt(deep, "copy"), "up here");
+    EXPECT_EQ(test::readFileAt(deep, "moved"), "up here");
+    EXPECT_FALSE(exists(dir / "item"));
+}
+
+TEST(SystemFileOperations, APathTooLongForTheKernelFollowsLinksAsTheKernelWould) {
+    // Through a link to the deep folders: one in a folder of our own is followed; one that
+    // another user put in a sticky folder anyone may write to is not, as the kernel refuses
+    // (fs.protected_symlinks), whatever the length of the path.
+    TempDir dir;
+    const std::string deep = makeFoldersBeyondPathMax(dir / "deep");
+    test::writeFileAt(deep, "item", "far down");
+    const std::string below = deep.substr((dir / "deep").size());
+    makeFolder(dir / "own");
+    ASSERT_EQ(::symlink((dir / "deep").c_str(), (dir / "own/link").c_str()), 0);
+    makeFolder(dir / "shared", 01777);
+    ASSERT_EQ(::symlink((dir / "deep").c_str(), (dir / "shared/link").c_str()), 0);
+    ASSERT_EQ(::lchown((dir / "shared/link").c_str(), 65534, 65534), 0);
+    // What the kernel does with that link in a path it takes (the trailing slash follows it).
+    const bool kernelRefuses = ::access((dir / "shared/link/").c_str(), F_OK) != 0 && errno == EACCES;
+    std::unique_ptr<FileOperations> operations = operationsTrashingInto(dir / "data");
+
+    FileOperationResult followed = operations->copyItem(dir / "own/link" + below + "/item", dir / "copy", {});
+    ASSERT_TRUE(followed.succeeded()) << followed.message;
+    EXPECT_EQ(test::readFile(dir / "copy"), "far down");
+
+    FileOperationResult refused =
+        operations->copyItem(dir / "shared/link" + below + "/item", dir / "refused", {});
+    EXPECT_EQ(refused.succeeded(), !kernelRefuses) << refused.message;
+    if (kernelRefuses) {
+        EXPECT_EQ(refused.message, "Couldn't copy it: Permission denied.");
     }
 }
 

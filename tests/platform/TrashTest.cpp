@@ -328,6 +328,43 @@ TEST_F(TrashTest, AFolderThatHoldsTheTrashIsRefused) {
     EXPECT_EQ(snapshot(dir / "data"), before);
 }
 
+TEST_F(TrashTest, TheTrashAndWhatIsInItAreRefusedAndLeftAsTheyWere) {
+    // Taken into its own files/, the info folder would leave the Trash without one, and an
+    // item already trashed would lose the information that puts it back.
+    struct Case {
+        const char* label;
+        bool warm;          // the Trash holds an item already
+        std::string item;   // from the test folder
+        std::string reason; // after "Couldn't move it to the Trash: "
+    };
+    const Case cases[] = {
+        {"the Trash folder", true, "data/Trash", "The Trash folder is inside it."},
+        {"its files folder", true, "data/Trash/files", "It is in the Trash already."},
+        {"its info folder", true, "data/Trash/info", "It is in the Trash already."},
+        {"an item in it", true, "data/Trash/files/old", "It is in the Trash already."},
+        {"an info file", true, "data/Trash/info/old.trashinfo", "It is in the Trash already."},
+        {"a folder that will hold it", false, "data", "The Trash folder is inside it."},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string base = dir / std::to_string(++round);
+        makeFolder(base);
+        makeFolder(base + "/data");
+        writeFile(base + "/data/keep", "x");
+        const Trash trash({.homeTrash = base + "/data/Trash", .topDirectoryOf = {}}, ::geteuid());
+        if (c.warm) {
+            writeFile(base + "/old", "trashed before");
+            ASSERT_TRUE(trash.moveToTrash(base + "/old").succeeded());
+        }
+        const auto before = snapshot(base + "/data");
+        FileOperationResult result = trash.moveToTrash(base + "/" + c.item);
+        EXPECT_EQ(result.outcome, FileOperationResult::Outcome::failed);
+        EXPECT_EQ(result.message, "Couldn't move it to the Trash: " + c.reason);
+        EXPECT_EQ(snapshot(base + "/data"), before);
+    }
+}
+
 TEST_F(TrashTest, AMountPointIsRefused) {
     test::runInChild(test::enterMountNamespace, [&] {
         ASSERT_EQ(test::mountTmpfs(dir / "mounted"), std::nullopt);
