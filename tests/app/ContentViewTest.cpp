@@ -702,6 +702,34 @@ TEST_F(ContentViewTest, AMoveOrCopyIntoAFolderOfTheTreeAddsTheItemThere) {
     EXPECT_TRUE(child("a.bin", child("sub"))) << "the original stays";
 }
 
+// A folder of the scanned tree swapped for a link since the scan: the window's operation on
+// an item inside it is refused by the real file layer, and what the link leads to is left
+// alone.
+TEST_F(ContentViewTest, AnItemWhoseFolderBecameALinkSinceTheScanIsNotActedOn) {
+    std::unique_ptr<FileOperations> real = makeSystemFileOperations();
+    openWindow(real.get());
+    showFavourite();
+    const FileNodePtr b = child("b.bin", child("sub"));
+    ASSERT_TRUE(b);
+    const QString decoy = temp.filePath(QStringLiteral("decoy"));
+    ASSERT_TRUE(QDir().mkpath(decoy));
+    writeFile("decoy/b.bin", 2000);
+    ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("Fixture/sub"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(decoy, temp.filePath(QStringLiteral("Fixture/sub"))));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("dest"))));
+    chosenFolder = QFile::encodeName(temp.filePath(QStringLiteral("dest"))).toStdString();
+
+    window->model().operations().moveItems({b});
+    ASSERT_TRUE(operationEnded());
+    ASSERT_TRUE(window->model().operations().showingErrorAlert());
+    EXPECT_TRUE(window->model().operations().errorAlertMessage().contains(
+        QStringLiteral("It changed since the scan; rescan to act on it.")))
+        << window->model().operations().errorAlertMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(decoy + QStringLiteral("/b.bin"))) << "the link's target is untouched";
+    EXPECT_FALSE(QFile::exists(temp.filePath(QStringLiteral("dest/b.bin"))));
+    EXPECT_EQ(child("b.bin", child("sub")), b) << "the node stays: nothing was done to it";
+}
+
 // While an operation runs, what would change or replace its trees waits; a long one shows
 // its progress with a Cancel.
 TEST_F(ContentViewTest, WhileAnOperationRunsTheWindowAnswersAndShowsItsProgress) {
