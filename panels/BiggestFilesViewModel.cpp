@@ -1,6 +1,6 @@
 #include "panels/BiggestFilesViewModel.h"
 
-#include "panels/TreeWalk.h"
+#include "model/TreeWalk.h"
 
 #include <algorithm>
 

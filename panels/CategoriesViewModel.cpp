@@ -1,7 +1,7 @@
 #include "panels/CategoriesViewModel.h"
 
 #include "model/Saturating.h"
-#include "panels/TreeWalk.h"
+#include "model/TreeWalk.h"
 
 #include <algorithm>
 #include <array>
