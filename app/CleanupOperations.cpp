@@ -270,25 +270,6 @@ void CleanupOperations::forgetListedItemsInside(std::vector<const FileNode*> rem
     models_.cleanupList->remove(done);
 }
 
-void CleanupOperations::takeEvictedBytes(FileNode& node) {
-    // An evicted folder gives up the bytes of everything in it: each item under it keeps
-    // nothing allocated, so taking one of them off later subtracts nothing more and the
-    // folder's size never goes below zero.
-    const int64_t freed = node.allocatedSize();
-    std::vector<FileNode*> pending{&node};
-    while (!pending.empty()) {
-        FileNode* current = pending.back();
-        pending.pop_back();
-        current->setAllocatedSize(0);
-        if (current == &node || current->cloudStatus() == CloudStatus::cloudDownloaded)
-            current->setCloudStatus(CloudStatus::cloudPlaceholder);
-        for (const FileNodePtr& child : current->children())
-            pending.push_back(child.get());
-    }
-    for (FileNodePtr up = node.parent(); up; up = up->parent())
-        up->setAllocatedSize(satSub(up->allocatedSize(), freed));
-}
-
 void CleanupOperations::removeDownloadsOfCleanupList() {
     const std::vector<FileNodePtr> downloaded = models_.cleanupList->downloadedItems();
     if (!downloaded.empty())
@@ -313,7 +294,7 @@ void CleanupOperations::evict(const std::vector<FileNodePtr>& nodes) {
             errors.push_back(errorFor(*node, result.message));
             continue;
         }
-        takeEvictedBytes(*node);
+        TreeMutator::evict(*node);
         evicted.push_back(node.get());
     }
     // Without an eviction the tree is as it was, and so are the views of it.

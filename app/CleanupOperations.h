@@ -144,7 +144,6 @@ private:
                            const std::function<FileOperationResult(const FileNode&, const std::string&)>& op);
     void moveFocusOutOf(const FileNode& node);
     void forgetListedItemsInside(std::vector<const FileNode*> removed);
-    static void takeEvictedBytes(FileNode& node);
     // Evicts each node's download and reports the failures.
     void evict(const std::vector<FileNodePtr>& nodes);
     // Asks for the destination of a move or copy; none when cancelled or refused.

@@ -1,6 +1,7 @@
 #include "model/TreeMutator.h"
 
 #include "model/Saturating.h"
+#include "model/TreeLock.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -32,11 +33,12 @@ void subtractFromAncestors(FileNodePtr first, int64_t logicalDelta, int64_t allo
 } // namespace
 
 void TreeMutator::remove(FileNode& node) {
+    // The parent's entry may be the node's last owner; it must outlive its removal.
+    const FileNodePtr keep(&node);
+    const TreeChange change;
     FileNodePtr parent = node.parent();
     if (!parent)
         return;
-    // The parent's entry may be the node's last owner; it must outlive its removal.
-    const FileNodePtr keep(&node);
     pinLocation(node);
     parent->removeChild(&node);
     subtractFromAncestors(parent, node.logicalSize(), node.sharesStorage() ? 0 : node.allocatedSize());
@@ -44,6 +46,7 @@ void TreeMutator::remove(FileNode& node) {
 }
 
 void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
+    const TreeChange change;
     // Only nodes that leave count as holders: a scan root stays, and so does what it holds.
     std::vector<FileNodePtr> withParent;
     withParent.reserve(nodes.size());
@@ -85,6 +88,23 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
     }
     for (const FileNodePtr& node : leaving)
         node->setParent(nullptr);
+}
+
+void TreeMutator::evict(FileNode& node) {
+    const TreeChange change;
+    const int64_t freed = node.allocatedSize();
+    std::vector<FileNode*> pending{&node};
+    while (!pending.empty()) {
+        FileNode* current = pending.back();
+        pending.pop_back();
+        current->setAllocatedSize(0);
+        if (current == &node || current->cloudStatus() == CloudStatus::cloudDownloaded)
+            current->setCloudStatus(CloudStatus::cloudPlaceholder);
+        for (const FileNodePtr& child : current->children())
+            pending.push_back(child.get());
+    }
+    for (FileNodePtr up = node.parent(); up; up = up->parent())
+        up->setAllocatedSize(satSub(up->allocatedSize(), freed));
 }
 
 } // namespace qv
