@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -59,6 +60,9 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
     selectAll_->setFixedWidth(22);
     stripLayout->addWidget(selectAll_);
     stripLayout->addStretch(1);
+    updating_ = makeUpdatingLabel(strip);
+    stripLayout->addWidget(updating_);
+    stripLayout->addSpacing(8);
     layout->addWidget(strip);
     layout->addWidget(new Divider(this));
 
@@ -148,6 +152,9 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
         // entry is listed.
         applySelection();
     });
+    connect(viewModel_, &BiggestFilesViewModel::updatingChanged, this,
+            [this] { updating_->setVisible(viewModel_->isUpdating()); });
+    updating_->setVisible(viewModel_->isUpdating());
     takeEntryNodes();
 }
 

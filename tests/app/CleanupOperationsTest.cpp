@@ -281,6 +281,27 @@ INSTANTIATE_TEST_SUITE_P(
                                     .expectedListed = {"b", "cloud/ph"}}),
     [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
 
+TEST_F(CleanupOperationsTest, PanelsWalkedOnAWorkerCatchUpWithTheTrashAfterTheConfirmationReturns) {
+    // As for a tree too large to walk within an event: the panels work it out afterwards.
+    biggest.setForegroundBudget(0);
+    categories.setForegroundBudget(0);
+    biggest.refresh(tree.root(), 10);
+    categories.refresh(tree.root());
+    ASSERT_TRUE(test::waitFor([&] { return !biggest.isUpdating() && !categories.isUpdating(); }));
+    const int64_t totalBefore = categories.totalBytes();
+    listItems({"c", "e"});
+    operations.requestTrashOfCleanupList();
+    operations.confirmTrash();
+    EXPECT_TRUE(biggest.isUpdating());
+    EXPECT_TRUE(categories.isUpdating());
+    EXPECT_EQ(categories.totalBytes(), totalBefore) << "the figures of before stay up meanwhile";
+    ASSERT_TRUE(test::waitFor([&] { return !biggest.isUpdating() && !categories.isUpdating(); }));
+    EXPECT_EQ(categories.totalBytes(), totalBefore - 1200 * kMiB);
+    for (const BiggestFilesViewModel::Entry& entry : biggest.entries())
+        EXPECT_TRUE(isInTree(*entry.node, *tree.root())) << entry.node->name();
+    EXPECT_EQ(biggest.entries().front().node, tree["cloud/dl"]);
+}
+
 TEST_F(CleanupOperationsTest, MovesAndCopiesGoToTheChosenFolderUnderTheItemsName) {
     listItems({"b", "a"});
     operations.copyItems(list.items());
