@@ -264,11 +264,16 @@ int main(int argc, char** argv) {
     ContentViewModel& model = window.model();
     QuorvaViewModel& map = app.quorvaViewModel();
     SidebarViewModel& sidebar = app.sidebarViewModel();
+    // Only a finished refresh counts, not the emptying before a walk on a worker.
     QObject::connect(&model.biggestFiles(), &BiggestFilesViewModel::entriesChanged, [&] {
+        if (model.biggestFiles().isUpdating())
+            return;
         ++bench.biggestRefreshes;
         bench.biggestRefreshedAt = Clock::now();
     });
     QObject::connect(&model.categories(), &CategoriesViewModel::summariesChanged, [&] {
+        if (model.categories().isUpdating())
+            return;
         ++bench.categoryRefreshes;
         bench.categoriesRefreshedAt = Clock::now();
     });
