@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
                        SettingsStore* settingsStore, QObject* parent = nullptr);
     ~FileListTableModel() override;
 
-    const std::vector<FileNodePtr>& rows() const { return rows_; }
+    const std::vector<FileNodePtr>& rows() const { return *rows_; }
     const FileNodePtr& nodeAt(int row) const;
     std::optional<int> rowOf(int64_t id) const;
 
@@ -63,7 +64,8 @@ private:
     FileListViewModel* viewModel_;
     CleanupListStore* cleanupListStore_;
     SettingsStore* settingsStore_;
-    std::vector<FileNodePtr> rows_;
+    // The view model's published rows, shared rather than copied.
+    std::shared_ptr<const std::vector<FileNodePtr>> rows_;
     mutable uint64_t dataCalls_ = 0;
 };
 
