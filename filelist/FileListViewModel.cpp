@@ -7,11 +7,9 @@ namespace qv {
 namespace {
 
 std::shared_ptr<const std::vector<FileNodePtr>> share(std::vector<FileNodePtr> rows) {
-    constexpr size_t kReleaseElsewhereFrom = 65536;
     return std::shared_ptr<std::vector<FileNodePtr>>(new std::vector<FileNodePtr>(std::move(rows)),
                                                      [](std::vector<FileNodePtr>* list) {
-                                                         if (list->size() >= kReleaseElsewhereFrom)
-                                                             releaseInBackground(std::move(*list));
+                                                         releaseReferences(std::move(*list));
                                                          delete list;
                                                      });
 }
