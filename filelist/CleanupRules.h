@@ -45,6 +45,9 @@ bool toggleCleanupMembership(const FileNodePtr& node, CleanupListStore& store, c
 // eligible one that is missing. One batch either way.
 void toggleCleanupGroup(std::span<const FileNodePtr> nodes, CleanupListStore& store,
                         const SettingsStore& settings);
+// The same, with the box's state known already.
+void toggleCleanupGroup(std::span<const FileNodePtr> nodes, std::optional<bool> state,
+                        CleanupListStore& store, const SettingsStore& settings);
 
 // The modifier keys of one click or key press, read from that event.
 struct ClickModifiers {

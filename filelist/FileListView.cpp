@@ -67,6 +67,8 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     allRowsCheckbox_ = new CleanupGroupCheckbox(
         cleanupListStore_, settingsStore_,
         [this]() -> std::span<const FileNodePtr> { return viewModel_->displayRows(); }, bar);
+    // The rows change only with a rebuild, which tells the box.
+    allRowsCheckbox_->keepRowsUntilNodesChanged();
     allRowsCheckbox_->setFixedSize(kCheckboxColumnWidth, 24);
     barLayout->addWidget(allRowsCheckbox_);
     barLayout->addStretch(1);

@@ -57,6 +57,8 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
     stripLayout->setSpacing(0);
     selectAll_ = new CleanupGroupCheckbox(
         cleanupListStore_, settingsStore_, [this] { return entryNodes(); }, strip);
+    // The entries change only with a refresh, which tells the box.
+    selectAll_->keepRowsUntilNodesChanged();
     selectAll_->setFixedWidth(22);
     stripLayout->addWidget(selectAll_);
     stripLayout->addStretch(1);
