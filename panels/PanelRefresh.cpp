@@ -8,12 +8,16 @@ PanelRefresh::PanelRefresh(std::function<void()> updatingChanged)
 void PanelRefresh::start(const FileNodePtr& root, Steps steps) {
     walk_.cancel();
     const int64_t rootID = root->id();
-    if (BackgroundTreeWalk::runHere(steps.walk, foregroundBudget_)) {
+    // A tree that needed a worker before needs one again: the try here would be time lost
+    // at every refresh after a cleanup.
+    const bool isKnownLarge = largeRootID_ == rootID;
+    if (!isKnownLarge && BackgroundTreeWalk::runHere(steps.walk, foregroundBudget_)) {
         shownRootID_ = rootID;
         steps.publish();
         setUpdating(false);
         return;
     }
+    largeRootID_ = rootID;
     walk_.start(std::move(steps.walk), [this, publish = std::move(steps.publish)] {
         publish();
         setUpdating(false);

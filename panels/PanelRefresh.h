@@ -13,7 +13,7 @@ namespace qv {
 // How a panel model refreshes from the scan root without stalling the window. A small tree
 // is walked at once on the GUI thread; a walk that would take longer than a sliver of a frame
 // is handed to a worker (BackgroundTreeWalk), and its result is published when it comes
-// back. Until then the model keeps what it showed, when that is of the same tree (a refresh
+// back; the next refresh of that tree goes to a worker at once. Until then the model keeps what it showed, when that is of the same tree (a refresh
 // after a cleanup), or shows nothing, when it is of another tree: no panel mixes two trees.
 // GUI thread only.
 class PanelRefresh {
@@ -45,7 +45,10 @@ public:
 
     // How many nodes a refresh walks on the GUI thread before it hands the walk to a worker;
     // 0 sends every refresh to one.
-    void setForegroundBudget(size_t nodes) { foregroundBudget_ = nodes; }
+    void setForegroundBudget(size_t nodes) {
+        foregroundBudget_ = nodes;
+        largeRootID_.reset();
+    }
 
 private:
     void setUpdating(bool updating);
@@ -55,6 +58,8 @@ private:
     // The root of the tree the model shows a result of, by id: a reference would keep a
     // replaced tree alive.
     std::optional<int64_t> shownRootID_;
+    // The last tree whose walk went to a worker.
+    std::optional<int64_t> largeRootID_;
     size_t foregroundBudget_ = kDefaultForegroundBudget;
     bool wasUpdating_ = false;
 };
