@@ -34,7 +34,7 @@ bool BackgroundTreeWalk::Control::check() {
     return visited_ <= budget_;
 }
 
-BackgroundTreeWalk::BackgroundTreeWalk(QObject* parent) : QObject(parent) {}
+BackgroundTreeWalk::BackgroundTreeWalk() = default;
 
 BackgroundTreeWalk::~BackgroundTreeWalk() {
     cancel();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -21,9 +19,7 @@ class TreeRead;
 // holds a strong reference to its tree's root, so the tree lives until the walk is over.
 // It must take strong references to the nodes it keeps before it returns true: only then
 // are they sure to be alive.
-class BackgroundTreeWalk : public QObject {
-    Q_OBJECT
-
+class BackgroundTreeWalk {
 public:
     // Asked by the walk before every node whether to go on.
     class Control {
@@ -50,9 +46,11 @@ public:
     // to stop (it is then run again, or dropped).
     using Walk = std::function<bool(Control&)>;
 
-    explicit BackgroundTreeWalk(QObject* parent = nullptr);
+    BackgroundTreeWalk();
     // Drops the walk under way.
-    ~BackgroundTreeWalk() override;
+    ~BackgroundTreeWalk();
+    BackgroundTreeWalk(const BackgroundTreeWalk&) = delete;
+    BackgroundTreeWalk& operator=(const BackgroundTreeWalk&) = delete;
 
     // Runs `walk` on the calling thread, which must be the GUI thread (no lock is taken),
     // as long as it gets through within about `budget` nodes. True when it did; false when it
@@ -60,7 +58,7 @@ public:
     static bool runHere(const Walk& walk, size_t budget);
 
     // Drops the walk under way, then runs `walk` on the worker pool and, once it got through,
-    // calls `done` on this object's thread (the GUI thread).
+    // calls `done` on the GUI thread. This object must live on that thread.
     void start(Walk walk, std::function<void()> done);
     // Drops the walk under way: its `done` is not called.
     void cancel();
