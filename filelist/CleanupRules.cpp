@@ -73,11 +73,12 @@ void toggleCleanupGroup(std::span<const FileNodePtr> nodes, std::optional<bool> 
 namespace {
 
 std::optional<size_t> indexOf(std::span<const FileNodePtr> rows, int64_t id) {
-    const auto it =
-        std::find_if(rows.begin(), rows.end(), [id](const FileNodePtr& n) { return n->id() == id; });
-    if (it == rows.end())
-        return std::nullopt;
-    return size_t(it - rows.begin());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        prefetchNodeAhead(rows, i);
+        if (rows[i]->id() == id)
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -85,10 +86,11 @@ std::optional<size_t> indexOf(std::span<const FileNodePtr> rows, int64_t id) {
 std::optional<int64_t> applyRowClick(const FileNodePtr& clicked, std::span<const FileNodePtr> rows,
                                      std::optional<int64_t> anchor, ClickModifiers modifiers,
                                      CleanupListStore& store, const SettingsStore& settings,
-                                     PlainClick plainClick) {
+                                     PlainClick plainClick, const RowFinder& findRow) {
     if (modifiers.shift && anchor) {
-        const auto from = indexOf(rows, *anchor);
-        const auto to = indexOf(rows, clicked->id());
+        const auto find = [&](int64_t id) { return findRow ? findRow(id) : indexOf(rows, id); };
+        const auto from = find(*anchor);
+        const auto to = find(clicked->id());
         if (!from || !to)
             return clicked->id();
         // The store passes over the rows already listed.

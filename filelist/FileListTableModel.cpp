@@ -5,6 +5,7 @@
 #include "filelist/FileListViewModel.h"
 #include "filelist/RowPresentation.h"
 #include "model/CleanupListStore.h"
+#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
 
 #include <algorithm>
@@ -26,10 +27,25 @@ const FileNodePtr& FileListTableModel::nodeAt(int row) const {
 }
 
 std::optional<int> FileListTableModel::rowOf(int64_t id) const {
+    constexpr size_t kIndexedFrom = 4096;
     const std::vector<FileNodePtr>& rows = *rows_;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]->id() == id)
-            return int(i);
+    if (rows.size() < kIndexedFrom) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->id() == id)
+                return int(i);
+        return std::nullopt;
+    }
+    if (!isRowIndexCurrent_) {
+        rowIndex_.clear();
+        // The first row of an id counts, as a search from the top would find it.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            prefetchNodeAhead(rows, i);
+            rowIndex_.insert(rows[i]->id(), uint32_t(i));
+        }
+        isRowIndexCurrent_ = true;
+    }
+    if (const std::optional<uint32_t> row = rowIndex_.find(id))
+        return int(*row);
     return std::nullopt;
 }
 
@@ -64,6 +80,7 @@ bool likelySameNodes(const std::vector<FileNodePtr>& a, const std::vector<FileNo
 
 void FileListTableModel::reconcile() {
     std::shared_ptr<const std::vector<FileNodePtr>> next = viewModel_->sharedDisplayRows();
+    isRowIndexCurrent_ = false;
     if (*next == *rows_) {
         rows_ = std::move(next);
         if (!rows_->empty())

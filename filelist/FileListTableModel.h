@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileNode.h"
+#include "model/NodeIdMap.h"
 
 #include <QAbstractTableModel>
 
@@ -42,6 +43,9 @@ public:
 
     const std::vector<FileNodePtr>& rows() const { return *rows_; }
     const FileNodePtr& nodeAt(int row) const;
+    // The row of a node id. A table of thousands of rows keeps an index from ids to rows,
+    // made at the first look after a change of the rows: hovering a name looks up two rows,
+    // and searching a million rows for each would cost a frame.
     std::optional<int> rowOf(int64_t id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -66,6 +70,8 @@ private:
     SettingsStore* settingsStore_;
     // The view model's published rows, shared rather than copied.
     std::shared_ptr<const std::vector<FileNodePtr>> rows_;
+    mutable NodeIdMap rowIndex_;
+    mutable bool isRowIndexCurrent_ = false;
     mutable uint64_t dataCalls_ = 0;
 };
 
