@@ -43,7 +43,8 @@ public:
 
     // The nodes in the order they were added.
     const std::vector<FileNodePtr>& items() const;
-    // The ids of exactly the nodes in items().
+    // The ids of exactly the nodes in items() (the numbers kept with them are the store's
+    // own business). Ask it with contains() or count().
     const NodeIdMap& includedIDs() const { return slotOf_; }
 
     // Adds the node unless its id is on the list already (a different node object with the
