@@ -9,6 +9,7 @@
 #include "model/ScanCoordinator.h"
 #include "model/ScanSource.h"
 #include "model/SettingsStore.h"
+#include "model/TreeLock.h"
 #include "model/TreeMutator.h"
 #include "model/TreePathIndex.h"
 #include "panels/BiggestFilesViewModel.h"
@@ -538,20 +539,24 @@ void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
     for (const auto& [node, fresh] : change.refreshed)
         if (shown && isInTree(*node, *shown) && node->isDirectory() != fresh->isDirectory())
             moveFocusOutOf(*node);
-    // Once for all of them: the folders lose their items in one pass each.
-    TreeMutator::remove(change.leaving);
-    for (const auto& [folder, node] : change.arriving)
-        TreeMutator::insert(*folder, node);
-    for (const auto& [node, fresh] : change.refreshed) {
-        if (node->isDirectory() == fresh->isDirectory()) {
-            TreeMutator::replaceContent(*node, *fresh);
-        } else if (FileNodePtr parent = node->parent()) {
-            TreeMutator::insert(*parent, fresh);
-            change.leaving.push_back(node);
+    {
+        // One change for walks on other threads: none of them sees a tree halfway through.
+        const TreeChange treeChange;
+        // Once for all of them: the folders lose their items in one pass each.
+        TreeMutator::remove(change.leaving);
+        for (const auto& [folder, node] : change.arriving)
+            TreeMutator::insert(*folder, node);
+        for (const auto& [node, fresh] : change.refreshed) {
+            if (node->isDirectory() == fresh->isDirectory()) {
+                TreeMutator::replaceContent(*node, *fresh);
+            } else if (FileNodePtr parent = node->parent()) {
+                TreeMutator::insert(*parent, fresh);
+                change.leaving.push_back(node);
+            }
         }
+        for (const FileNodePtr& node : change.evicted)
+            TreeMutator::evict(*node);
     }
-    for (const FileNodePtr& node : change.evicted)
-        takeEvictedBytes(*node);
 
     for (const FileNodePtr& root : change.changedRoots) {
         if (root == shown) {
@@ -652,25 +657,6 @@ void CleanupOperations::forgetListedItemsInside(std::vector<const FileNode*> rem
         if (liesInAny(*item, removed))
             done.push_back(item);
     models_.cleanupList->removeDone(done);
-}
-
-void CleanupOperations::takeEvictedBytes(FileNode& node) {
-    // An evicted folder gives up the bytes of everything in it: each item under it keeps
-    // nothing allocated, so taking one of them off later subtracts nothing more and the
-    // folder's size never goes below zero.
-    const int64_t freed = node.allocatedSize();
-    std::vector<FileNode*> pending{&node};
-    while (!pending.empty()) {
-        FileNode* current = pending.back();
-        pending.pop_back();
-        current->setAllocatedSize(0);
-        if (current == &node || current->cloudStatus() == CloudStatus::cloudDownloaded)
-            current->setCloudStatus(CloudStatus::cloudPlaceholder);
-        for (const FileNodePtr& child : current->children())
-            pending.push_back(child.get());
-    }
-    for (FileNodePtr up = node.parent(); up; up = up->parent())
-        up->setAllocatedSize(satSub(up->allocatedSize(), freed));
 }
 
 void CleanupOperations::removeDownloadsOfCleanupList() {

@@ -213,7 +213,6 @@ private:
     void updateBatchProgress();
     void moveFocusOutOf(const FileNode& node);
     void forgetListedItemsInside(std::vector<const FileNode*> removed);
-    static void takeEvictedBytes(FileNode& node);
     // Evicts each node's download and reports the failures.
     void evict(const std::vector<FileNodePtr>& nodes);
     // Asks for the destination of a move or copy; none when cancelled or refused.

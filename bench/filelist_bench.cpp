@@ -1,13 +1,15 @@
-// The folder list over one folder of 100,000 children (about 10 % folders, 5 % dot names,
-// log-normal sizes, 2 % undated), offscreen, median of 7 runs each:
+// The folder list over one folder of 100,000 children and one of a million (about 10 %
+// folders, 5 % dot names, log-normal sizes, 2 % undated), offscreen, median of 7 runs each:
 //  - rebuilds of the model by every key and order, with names' collation keys cold and warm,
 //    and with folders first and hidden grouping each on and off;
 //  - from the update to the first paint of the table at 1100 x 720, with the number of data()
 //    calls and of file-system calls on the listed nodes' paths (there must be none);
 //  - a Shift-click range over all rows, and the header box taking them all off again, each
 //    through the view with its observers.
-// The last line sums it up for comparison between runs.
-//   filelist_bench [children]
+// The last two lines of each folder sum it up for comparison between runs; the figures of the
+// million are what must stay linear (a range and the header box within 100 ms, a cold sort by
+// name within 250 ms and a warm one within 60 ms).
+//   filelist_bench [children]   (one folder of that many instead)
 
 #include "FileListTestAccess.h"
 
@@ -200,11 +202,9 @@ const char* keyName(FileListSortKey key) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const size_t count = argc > 1 ? size_t(std::stoul(argv[1])) : 100000;
+// Every figure for one folder of `count` children; false when the list touched the file
+// system.
+static bool measureFolder(size_t count) {
     const FileNodePtr folder = makeFolder(count);
     std::printf("folder of %zu children, median of %d runs\n", count, kRuns);
 
@@ -325,12 +325,25 @@ int main(int argc, char** argv) {
         std::printf("header box taking %zu rows off: %.1f ms (%zu left; %d list announcements in all)\n",
                     size_t(last + 1), headerRemove, cleanup.items().size(), observed);
     }
-    std::printf("modified_ms=%.1f kind_cold_ms=%.1f kind_warm_ms=%.1f data_calls=%llu visible_rows=%d "
-                "file_calls=%ld\n",
-                modifiedMs, kindCold, kindWarm, static_cast<unsigned long long>(dataCalls), visibleRows,
-                fileCalls);
-    std::printf("size_ms=%.1f name_cold_ms=%.1f name_warm_ms=%.1f first_paint_ms=%.1f shift_range_ms=%.1f "
-                "header_remove_ms=%.1f\n",
-                sizeMs, nameCold, nameWarm, firstPaint, shiftRange, headerRemove);
-    return fileCalls == 0 ? 0 : 1;
+    std::printf("children=%zu modified_ms=%.1f kind_cold_ms=%.1f kind_warm_ms=%.1f data_calls=%llu "
+                "visible_rows=%d file_calls=%ld\n",
+                count, modifiedMs, kindCold, kindWarm, static_cast<unsigned long long>(dataCalls),
+                visibleRows, fileCalls);
+    std::printf("children=%zu size_ms=%.1f name_cold_ms=%.1f name_warm_ms=%.1f first_paint_ms=%.1f "
+                "shift_range_ms=%.1f header_remove_ms=%.1f\n",
+                count, sizeMs, nameCold, nameWarm, firstPaint, shiftRange, headerRemove);
+    return fileCalls == 0;
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::vector<size_t> counts =
+        argc > 1 ? std::vector<size_t>{size_t(std::stoul(argv[1]))} : std::vector<size_t>{100'000, 1'000'000};
+    bool clean = true;
+    for (size_t count : counts)
+        clean = measureFolder(count) && clean;
+    return clean ? 0 : 1;
 }

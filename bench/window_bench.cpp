@@ -9,14 +9,17 @@
 //   and the switches below;
 // - ten selection changes in one burst between two cached trees: how many times the
 //   selected source is shown and each panel refreshed;
-// - peak RSS over 20 switches between the two cached trees (after the 20th over after the
-//   first);
-// - a cleanup of 10,000 items over a file layer that does nothing (so only the window's
-//   own bookkeeping is timed), spread over 100 folders and all in one folder: the time
-//   the confirmation takes, map layouts, panel refreshes, and how long the sheet of
-//   10,000 items takes to open and paint.
+// - resident memory over 20 switches between the two cached trees: VmRSS after the 20th
+//   over VmRSS after the first, both read once the window is idle (the high-water mark
+//   would hide any growth below the peak of the rescan, when two trees were alive);
+// - two cleanups of 10,000 files of the scanned tree over a file layer that does nothing
+//   (so only the window's own bookkeeping is timed): 100 files from each of 100 folders,
+//   then 10,000 from the folder with the most files, shown in the folder list. The sheet's
+//   opening and the confirmation each run as one event of the window; reported are their
+//   times, map layouts, panel refreshes, and how long until the panels are up to date.
 //
-// The last line reads
+// Every phase prints its longest stall and what was being delivered; longest_stall_ms is
+// the longest of all phases. The last line reads
 //   root_change_ms=… longest_stall_ms=… selection_refreshes=… cleanup_bookkeeping_ms=…
 //   sheet_open_ms=… rss_growth=…
 
@@ -74,12 +77,15 @@ public:
             return handled;
         }
         const Clock::time_point start = Clock::now();
+        const std::string what =
+            std::string(receiver->metaObject()->className()) + " event " + std::to_string(int(event->type()));
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
-        if (measuring && msSince(start) > longestStallMs) {
-            longestStallMs = msSince(start);
-            longestStallWhat = std::string(receiver->metaObject()->className()) + " event " +
-                               std::to_string(int(event->type()));
+        const double ms = msSince(start);
+        if (!phase.empty()) {
+            Stall& stall = stalls[phase];
+            if (ms > stall.ms)
+                stall = {ms, what};
         }
         if (event->type() == QEvent::Paint)
             recordPaint(receiver);
@@ -94,9 +100,13 @@ public:
             paintedAt[w] = now;
     }
 
-    bool measuring = false;
-    double longestStallMs = 0;
-    std::string longestStallWhat;
+    struct Stall {
+        double ms = 0;
+        std::string what;
+    };
+    // Events are timed while a phase is named; each phase keeps its longest.
+    std::string phase;
+    std::map<std::string, Stall> stalls;
     std::map<QObject*, Clock::time_point> paintedAt;
 
 private:
@@ -131,6 +141,13 @@ struct Bench {
     int categoryRefreshes = 0;
     int rootChanges = 0;
     Clock::time_point rootChangedAt;
+    // When each panel last published the result of a refresh.
+    Clock::time_point biggestRefreshedAt;
+    Clock::time_point categoriesRefreshedAt;
+
+    bool panelsRefreshedSince(int biggestBefore, int categoriesBefore) const {
+        return biggestRefreshes > biggestBefore && categoryRefreshes > categoriesBefore;
+    }
 
     std::optional<Clock::time_point> lastPaint(QWidget* widget) const {
         auto it = timedApp()->paintedAt.find(widget);
@@ -146,7 +163,7 @@ struct Bench {
     // panels have been refreshed for it.
     double waitForFullPaint(int biggestBefore, int categoriesBefore) {
         const bool done = waitUntil([&] {
-            return biggestRefreshes > biggestBefore && categoryRefreshes > categoriesBefore &&
+            return panelsRefreshedSince(biggestBefore, categoriesBefore) &&
                    paintedSince(window.mapView(), rootChangedAt) &&
                    paintedSince(window.lowerPane()->fileListView(), rootChangedAt);
         });
@@ -156,47 +173,50 @@ struct Bench {
         for (QWidget* w : {static_cast<QWidget*>(window.mapView()),
                            static_cast<QWidget*>(window.lowerPane()->fileListView())})
             last = std::max(last, lastPaint(w).value_or(rootChangedAt));
+        last = std::max({last, biggestRefreshedAt, categoriesRefreshedAt});
         return std::chrono::duration<double, std::milli>(last - rootChangedAt).count();
     }
 };
 
-FileNodePtr makeFile(const std::string& name, int64_t size) {
-    return FileNode::create({.name = name, .isDirectory = false, .logicalSize = size, .allocatedSize = size});
-}
-
-FileNodePtr makeFolder(const std::string& name, std::vector<FileNodePtr> children,
-                       std::string_view url = {}) {
-    int64_t logical = 0, allocated = 0;
-    for (const auto& c : children) {
-        logical += c->logicalSize();
-        allocated += c->allocatedSize();
-    }
-    auto folder = FileNode::create({.name = name,
-                                    .isDirectory = true,
-                                    .logicalSize = logical,
-                                    .allocatedSize = allocated,
-                                    .cachedUrl = url});
-    folder->adoptChildren(std::move(children));
-    return folder;
-}
-
-// 10,000 files to clean up among others: in `folders` folders of the tree.
-FileNodePtr cleanupTree(int folders, std::vector<FileNodePtr>& toClean) {
-    const int perFolder = 10'000 / folders;
-    std::vector<FileNodePtr> top;
-    for (int f = 0; f < folders; ++f) {
+// The files of the scanned tree to clean up: 100 from each of the first 100 folders (in the
+// order of a depth-first walk) that hold at least 100 files, or, for `folders` == 1, up to
+// 10,000 from the folder holding the most files, which is returned in `holder`.
+std::vector<FileNodePtr> filesToClean(const FileNodePtr& root, int folders, FileNodePtr& holder) {
+    constexpr size_t kItems = 10'000;
+    const size_t perFolder = kItems / size_t(folders);
+    std::vector<FileNodePtr> chosen;
+    size_t most = 0;
+    std::vector<FileNodePtr> stack{root};
+    while (!stack.empty()) {
+        FileNodePtr folder = std::move(stack.back());
+        stack.pop_back();
         std::vector<FileNodePtr> files;
-        for (int i = 0; i < perFolder; ++i) {
-            FileNodePtr file = makeFile("junk-" + std::to_string(i) + ".log", 4096 + i);
-            toClean.push_back(file);
-            files.push_back(file);
+        for (const FileNodePtr& child : folder->children()) {
+            if (child->isDirectory())
+                stack.push_back(child);
+            else
+                files.push_back(child);
         }
-        for (int i = 0; i < perFolder / 2; ++i)
-            files.push_back(makeFile("keep-" + std::to_string(i) + ".dat", 8192));
-        top.push_back(makeFolder("folder-" + std::to_string(f), std::move(files)));
+        if (folders == 1) {
+            if (files.size() > most) {
+                most = files.size();
+                holder = folder;
+                files.resize(std::min(files.size(), kItems));
+                chosen = std::move(files);
+            }
+        } else if (files.size() >= perFolder && chosen.size() < kItems) {
+            chosen.insert(chosen.end(), files.begin(), files.begin() + std::ptrdiff_t(perFolder));
+        }
     }
-    const std::string name = "cleanup-" + std::to_string(folders);
-    return makeFolder(name, std::move(top), "/bench/" + name);
+    if (folders != 1)
+        holder = root;
+    return chosen;
+}
+
+// Runs `work` as one event delivered to `receiver`, as a click would be, so the stall it
+// causes is timed like any other.
+template <class Work> void deliver(QObject* receiver, Work work) {
+    QMetaObject::invokeMethod(receiver, std::move(work), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -208,6 +228,8 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Line by line, so a run cut short still shows its phases.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TimedApplication application(argc, argv);
     const std::string dir = bench::absolutePath(argv[1]);
 
@@ -225,10 +247,19 @@ int main(int argc, char** argv) {
     ContentViewModel& model = window.model();
     QuorvaViewModel& map = app.quorvaViewModel();
     SidebarViewModel& sidebar = app.sidebarViewModel();
-    QObject::connect(&model.biggestFiles(), &BiggestFilesViewModel::entriesChanged,
-                     [&] { ++bench.biggestRefreshes; });
-    QObject::connect(&model.categories(), &CategoriesViewModel::summariesChanged,
-                     [&] { ++bench.categoryRefreshes; });
+    // Only a finished refresh counts, not the emptying before a walk on a worker.
+    QObject::connect(&model.biggestFiles(), &BiggestFilesViewModel::entriesChanged, [&] {
+        if (model.biggestFiles().isUpdating())
+            return;
+        ++bench.biggestRefreshes;
+        bench.biggestRefreshedAt = Clock::now();
+    });
+    QObject::connect(&model.categories(), &CategoriesViewModel::summariesChanged, [&] {
+        if (model.categories().isUpdating())
+            return;
+        ++bench.categoryRefreshes;
+        bench.categoriesRefreshedAt = Clock::now();
+    });
     QObject::connect(&map, &QuorvaViewModel::rootNodeChanged, [&] {
         ++bench.rootChanges;
         bench.rootChangedAt = Clock::now();
@@ -244,11 +275,12 @@ int main(int argc, char** argv) {
     sidebar.addFavorite(smallPath);
     const QUuid small = sidebar.favorites().back().id;
 
-    auto scanAndPaint = [&](const QUuid& id, bool rescan) {
+    auto scanAndPaint = [&](const QUuid& id, bool rescan, const char* phase) {
         const int biggestBefore = bench.biggestRefreshes;
         const int categoriesBefore = bench.categoryRefreshes;
         const int rootsBefore = bench.rootChanges;
         const Clock::time_point start = Clock::now();
+        timedApp()->phase = phase;
         if (rescan)
             model.coordinator().rescan(id);
         else
@@ -256,20 +288,25 @@ int main(int argc, char** argv) {
         // The scan runs on its own thread; the GUI thread idles until its result arrives.
         waitUntil([&] { return bench.rootChanges > rootsBefore; });
         const double scanMs = msSince(start);
-        timedApp()->measuring = true;
         const double paintMs = bench.waitForFullPaint(biggestBefore, categoriesBefore);
         return std::pair(scanMs, paintMs);
     };
+    auto printStall = [](const char* phase) {
+        const TimedApplication::Stall& stall = timedApp()->stalls[phase];
+        std::printf("  longest stall of the %s: %.1f ms delivering a %s\n", phase, stall.ms,
+                    stall.what.c_str());
+    };
 
-    const auto [firstScanMs, firstPaintMs] = scanAndPaint(large, false);
+    const auto [firstScanMs, firstPaintMs] = scanAndPaint(large, false, "first scan");
     std::printf("first scan of %s: %.0f ms until the result, then %.1f ms to the first full paint\n",
                 dir.c_str(), firstScanMs, firstPaintMs);
-    const auto [rescanMs, rescanPaintMs] = scanAndPaint(large, true);
-    std::printf("rescan replacing the tree: %.0f ms until the result, then %.1f ms to the first full paint "
-                "(longest stall %.1f ms)\n",
-                rescanMs, rescanPaintMs, timedApp()->longestStallMs);
-    scanAndPaint(small, false);
-    timedApp()->measuring = true;
+    printStall("first scan");
+    const auto [rescanMs, rescanPaintMs] = scanAndPaint(large, true, "rescan");
+    std::printf("rescan replacing the tree: %.0f ms until the result, then %.1f ms to the first full paint\n",
+                rescanMs, rescanPaintMs);
+    printStall("rescan");
+    scanAndPaint(small, false, "scan of the small tree");
+    timedApp()->phase = "switches";
 
     // Ten quick selection changes: one show, one refresh of each panel.
     waitUntil([] { return false; }, 200);
@@ -288,9 +325,14 @@ int main(int argc, char** argv) {
         "Categories refresh(es)\n",
         shows, bench.biggestRefreshes - biggestBefore, bench.categoryRefreshes - categoriesBefore);
 
-    // Twenty switches between the two cached trees.
+    // Twenty switches between the two cached trees. Resident memory is read once the window
+    // is idle after the first and after the last, so what a switch leaves behind adds up.
     long rssAfterFirst = 0;
     double longestSwitchMs = 0;
+    auto settledRss = [] {
+        waitUntil([] { return false; }, 500);
+        return bench::currentRssKiB();
+    };
     for (int i = 1; i <= 20; ++i) {
         const int b = bench.biggestRefreshes;
         const int c = bench.categoryRefreshes;
@@ -299,68 +341,93 @@ int main(int argc, char** argv) {
         bench.waitForFullPaint(b, c);
         longestSwitchMs = std::max(longestSwitchMs, msSince(start));
         if (i == 1)
-            rssAfterFirst = bench::peakRssKiB();
+            rssAfterFirst = settledRss();
     }
-    const long rssAfterLast = bench::peakRssKiB();
+    const long rssAfterLast = settledRss();
     const double rssGrowth = rssAfterFirst ? double(rssAfterLast) / double(rssAfterFirst) : 0;
-    std::printf("20 switches between the cached trees: peak RSS %ld KiB after the first, %ld KiB after the "
-                "20th (x%.3f); slowest switch %.1f ms\n",
-                rssAfterFirst, rssAfterLast, rssGrowth, longestSwitchMs);
-    const double longestStall = timedApp()->longestStallMs;
-    std::printf("longest stall: %.1f ms delivering a %s\n", longestStall,
-                timedApp()->longestStallWhat.c_str());
-    timedApp()->measuring = false;
+    std::printf("20 switches between the cached trees: resident %ld KiB after the first, %ld KiB after the "
+                "20th (x%.3f; peak %ld KiB); slowest switch %.1f ms\n",
+                rssAfterFirst, rssAfterLast, rssGrowth, bench::peakRssKiB(), longestSwitchMs);
+    printStall("switches");
 
-    // Cleanup of 10,000 items, bookkeeping only.
-    double worstBookkeeping = 0, worstSheet = 0;
+    // Cleanups of 10,000 files of the scanned tree, bookkeeping only. The large tree is shown.
+    timedApp()->phase.clear();
+    const FileNodePtr scanned = map.rootNode();
+    CleanupListStore& cleanupList = app.cleanupListStore();
+    CleanupOperations& operations = model.operations();
+    double worstBookkeeping = 0, worstSheet = 0, worstSettle = 0;
     int worstLayouts = 0, worstPanelRefreshes = 0;
     for (int folders : {100, 1}) {
-        std::vector<FileNodePtr> toClean;
-        FileNodePtr root = cleanupTree(folders, toClean);
-        const int b0 = bench.biggestRefreshes;
-        const int c0 = bench.categoryRefreshes;
-        map.setRoot(root, std::nullopt, false);
-        bench.waitForFullPaint(b0, c0);
-        app.cleanupListStore().removeAll();
-        app.cleanupListStore().add(toClean);
+        FileNodePtr holder;
+        std::vector<FileNodePtr> toClean = filesToClean(scanned, folders, holder);
+        const Clock::time_point focusedAt = Clock::now();
+        if (map.focusedNode() != holder) {
+            map.focus(holder);
+            waitUntil([&] { return bench.paintedSince(window.lowerPane()->fileListView(), focusedAt); });
+        }
         waitUntil([] { return false; }, 100);
 
-        CleanupOperations& operations = model.operations();
+        timedApp()->phase = "list add";
+        const Clock::time_point addStart = Clock::now();
+        deliver(&cleanupList, [&] {
+            cleanupList.removeAll();
+            cleanupList.add(toClean);
+        });
+        waitUntil([&] { return cleanupList.items().size() == toClean.size(); });
+        const double addMs = msSince(addStart);
+        waitUntil([] { return false; }, 100);
+
+        timedApp()->phase = "cleanup";
         const Clock::time_point sheetStart = Clock::now();
-        operations.requestTrashOfCleanupList();
-        QCoreApplication::processEvents();
-        QDialog* sheet = window.sheet();
-        waitUntil([&] { return sheet && bench.paintedSince(sheet, sheetStart); });
+        deliver(&operations, [&] { operations.requestTrashOfCleanupList(); });
+        waitUntil([&] { return window.sheet() && bench.paintedSince(window.sheet(), sheetStart); });
         const double sheetMs = msSince(sheetStart);
 
         const int layoutsBefore = window.mapView()->layoutCount();
         const int b1 = bench.biggestRefreshes;
         const int c1 = bench.categoryRefreshes;
+        const double stallBefore = timedApp()->stalls["cleanup"].ms;
+        timedApp()->stalls["cleanup"] = {};
         const Clock::time_point start = Clock::now();
-        operations.confirmTrash();
-        // The file work runs on a worker; the bookkeeping is done once the batch has ended.
+        deliver(&operations, [&] { operations.confirmTrash(); });
+        waitUntil([&] { return !window.sheet(); });
+        // The file work runs on a worker; the tree follows once the batch has ended.
         waitUntil([&] { return !operations.isBatchRunning(); });
-        const double bookkeepingMs = msSince(start);
-        const Clock::time_point afterConfirm = Clock::now();
-        waitUntil([&] { return bench.paintedSince(window.mapView(), afterConfirm); });
+        const double bookkeepingMs = timedApp()->stalls["cleanup"].ms;
+        waitUntil([&] {
+            return bench.panelsRefreshedSince(b1, c1) && bench.paintedSince(window.mapView(), start) &&
+                   bench.paintedSince(window.lowerPane()->fileListView(), start);
+        });
+        const double settleMs = msSince(start);
         waitUntil([] { return false; }, 100);
+        if (stallBefore > timedApp()->stalls["cleanup"].ms)
+            timedApp()->stalls["cleanup"].ms = stallBefore;
         const int layouts = window.mapView()->layoutCount() - layoutsBefore;
         const int refreshes = std::max(bench.biggestRefreshes - b1, bench.categoryRefreshes - c1);
         std::printf(
-            "cleanup of %zu items in %d folder(s): bookkeeping %.1f ms, %d map layout(s), %d refresh(es) "
-            "per panel, sheet opened in %.1f ms; %zu left in the tree, %zu on the list\n",
-            toClean.size(), folders, bookkeepingMs, layouts, refreshes, sheetMs,
+            "cleanup of %zu files of the scanned tree in %d folder(s): listed in %.1f ms, sheet opened in "
+            "%.1f "
+            "ms, confirmation %.1f ms, panels and views up to date after %.1f ms; %d map layout(s), %d "
+            "refresh(es) per panel; %zu left in the tree, %zu on the list\n",
+            toClean.size(), folders, addMs, sheetMs, bookkeepingMs, settleMs, layouts, refreshes,
             size_t(std::count_if(toClean.begin(), toClean.end(),
-                                 [&](const FileNodePtr& n) { return isInTree(*n, *root); })),
-            app.cleanupListStore().items().size());
+                                 [&](const FileNodePtr& n) { return isInTree(*n, *scanned); })),
+            cleanupList.items().size());
         worstBookkeeping = std::max(worstBookkeeping, bookkeepingMs);
         worstSheet = std::max(worstSheet, sheetMs);
+        worstSettle = std::max(worstSettle, settleMs);
         worstLayouts = std::max(worstLayouts, layouts);
         worstPanelRefreshes = std::max(worstPanelRefreshes, refreshes);
     }
-    std::printf("cleanup: worst %d map layout(s), %d refresh(es) per panel\n", worstLayouts,
-                worstPanelRefreshes);
+    timedApp()->phase.clear();
+    std::printf("cleanup: worst %d map layout(s), %d refresh(es) per panel, up to date after %.1f ms\n",
+                worstLayouts, worstPanelRefreshes, worstSettle);
+    printStall("list add");
+    printStall("cleanup");
 
+    double longestStall = 0;
+    for (const char* phase : {"first scan", "rescan", "switches", "cleanup"})
+        longestStall = std::max(longestStall, timedApp()->stalls[phase].ms);
     std::printf(
         "root_change_ms=%.1f longest_stall_ms=%.1f selection_refreshes=%d cleanup_bookkeeping_ms=%.1f "
         "sheet_open_ms=%.1f rss_growth=%.3f\n",

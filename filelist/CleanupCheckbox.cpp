@@ -4,6 +4,7 @@
 #include "filelist/RowStyle.h"
 #include "map/Symbols.h"
 #include "model/CleanupListStore.h"
+#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,8 @@ CleanupGroupCheckbox::CleanupGroupCheckbox(CleanupListStore* store, SettingsStor
                                            NodesProvider nodes, QWidget* parent)
     : CleanupCheckboxBase(parent), store_(store), settings_(settings), nodes_(std::move(nodes)) {
     setFocusPolicy(Qt::TabFocus);
-    connect(store_, &CleanupListStore::includedIDsChanged, this, &CleanupGroupCheckbox::nodesChanged);
+    connect(store_, &CleanupListStore::includedIDsChanged, this, &CleanupGroupCheckbox::refreshState);
+    // Which rows are eligible changes with the setting.
     connect(settings_, &SettingsStore::allowDeletingHiddenFilesChanged, this,
             &CleanupGroupCheckbox::nodesChanged);
     nodesChanged();
@@ -143,12 +145,45 @@ void CleanupGroupCheckbox::setNodesProvider(NodesProvider nodes) {
     nodesChanged();
 }
 
+void CleanupGroupCheckbox::keepRowsUntilNodesChanged() {
+    keepsRows_ = true;
+    nodesChanged();
+}
+
 std::span<const FileNodePtr> CleanupGroupCheckbox::nodes() const {
     return nodes_ ? nodes_() : std::span<const FileNodePtr>();
 }
 
 void CleanupGroupCheckbox::nodesChanged() {
-    const std::optional<bool> state = cleanupCheckState(nodes(), *store_, *settings_);
+    if (keepsRows_)
+        takeRows();
+    refreshState();
+}
+
+void CleanupGroupCheckbox::takeRows() {
+    eligibleIDs_.clear();
+    const std::span<const FileNodePtr> rows = nodes();
+    const bool allowHidden = settings_->allowDeletingHiddenFiles();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        prefetchNodeAhead(rows, i);
+        if (isEligibleForCleanup(*rows[i], allowHidden))
+            eligibleIDs_.insert(rows[i]->id(), 0);
+    }
+}
+
+std::optional<bool> CleanupGroupCheckbox::currentState() const {
+    if (!keepsRows_)
+        return cleanupCheckState(nodes(), *store_, *settings_);
+    const size_t listed = eligibleIDs_.countShared(store_->includedIDs());
+    if (listed == 0)
+        return false;
+    if (listed == eligibleIDs_.size())
+        return true;
+    return std::nullopt;
+}
+
+void CleanupGroupCheckbox::refreshState() {
+    const std::optional<bool> state = currentState();
     if (state == state_)
         return;
     state_ = state;
@@ -157,7 +192,10 @@ void CleanupGroupCheckbox::nodesChanged() {
 }
 
 void CleanupGroupCheckbox::toggle() {
-    toggleCleanupGroup(nodes(), *store_, *settings_);
+    if (keepsRows_)
+        toggleCleanupGroup(nodes(), state_, *store_, *settings_);
+    else
+        toggleCleanupGroup(nodes(), *store_, *settings_);
 }
 
 void CleanupGroupCheckbox::paintEvent(QPaintEvent*) {

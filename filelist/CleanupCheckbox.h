@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileNode.h"
+#include "model/NodeIdMap.h"
 
 #include <QString>
 #include <QWidget>
@@ -111,6 +112,10 @@ public:
     void setNodesProvider(NodesProvider nodes);
     // Call when the rows the provider gives have changed.
     void nodesChanged();
+    // Tells the box that its provider's rows change only when nodesChanged() says so. It then
+    // keeps the eligible rows' ids and answers a change of the list from them, a block of
+    // ids at a time, instead of going over the rows (a folder may hold a million).
+    void keepRowsUntilNodesChanged();
 
     std::optional<bool> state() const { return state_; }
     // What a click does.
@@ -124,11 +129,17 @@ protected:
 
 private:
     std::span<const FileNodePtr> nodes() const;
+    void takeRows();
+    std::optional<bool> currentState() const;
+    void refreshState();
 
     CleanupListStore* store_;
     SettingsStore* settings_;
     NodesProvider nodes_;
     std::optional<bool> state_ = false;
+    bool keepsRows_ = false;
+    // While keepsRows_: the ids of the eligible rows.
+    NodeIdMap eligibleIDs_;
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "filelist/CleanupRules.h"
 
 #include "model/CleanupListStore.h"
+#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
 
 #include <algorithm>
@@ -22,11 +23,12 @@ std::optional<bool> cleanupCheckState(std::span<const FileNodePtr> nodes, const 
     const auto& included = store.includedIDs();
     size_t eligible = 0;
     size_t listed = 0;
-    for (const FileNodePtr& node : nodes) {
-        if (!isEligibleForCleanup(*node, allowHidden))
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        prefetchNodeAhead(nodes, i);
+        if (!isEligibleForCleanup(*nodes[i], allowHidden))
             continue;
         ++eligible;
-        listed += included.count(node->id());
+        listed += included.count(nodes[i]->id());
     }
     if (eligible == 0 || listed == 0)
         return false;
@@ -53,30 +55,30 @@ ClickModifiers clickModifiersOf(Qt::KeyboardModifiers keys) {
 
 void toggleCleanupGroup(std::span<const FileNodePtr> nodes, CleanupListStore& store,
                         const SettingsStore& settings) {
-    const auto& included = store.includedIDs();
-    std::vector<FileNodePtr> batch;
-    if (cleanupCheckState(nodes, store, settings) == true) {
-        for (const FileNodePtr& node : nodes)
-            if (included.count(node->id()))
-                batch.push_back(node);
-        store.remove(batch);
+    toggleCleanupGroup(nodes, cleanupCheckState(nodes, store, settings), store, settings);
+}
+
+void toggleCleanupGroup(std::span<const FileNodePtr> nodes, std::optional<bool> state,
+                        CleanupListStore& store, const SettingsStore& settings) {
+    if (state == true) {
+        // Every one on the list goes; the store passes over the others.
+        store.remove(nodes);
         return;
     }
+    // The store passes over the rows already listed.
     const bool allowHidden = settings.allowDeletingHiddenFiles();
-    for (const FileNodePtr& node : nodes)
-        if (isEligibleForCleanup(*node, allowHidden) && !included.count(node->id()))
-            batch.push_back(node);
-    store.add(batch);
+    store.add(nodes, [allowHidden](const FileNode& node) { return isEligibleForCleanup(node, allowHidden); });
 }
 
 namespace {
 
 std::optional<size_t> indexOf(std::span<const FileNodePtr> rows, int64_t id) {
-    const auto it =
-        std::find_if(rows.begin(), rows.end(), [id](const FileNodePtr& n) { return n->id() == id; });
-    if (it == rows.end())
-        return std::nullopt;
-    return size_t(it - rows.begin());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        prefetchNodeAhead(rows, i);
+        if (rows[i]->id() == id)
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -84,19 +86,18 @@ std::optional<size_t> indexOf(std::span<const FileNodePtr> rows, int64_t id) {
 std::optional<int64_t> applyRowClick(const FileNodePtr& clicked, std::span<const FileNodePtr> rows,
                                      std::optional<int64_t> anchor, ClickModifiers modifiers,
                                      CleanupListStore& store, const SettingsStore& settings,
-                                     PlainClick plainClick) {
+                                     PlainClick plainClick, const RowFinder& findRow) {
     if (modifiers.shift && anchor) {
-        const auto from = indexOf(rows, *anchor);
-        const auto to = indexOf(rows, clicked->id());
+        const auto find = [&](int64_t id) { return findRow ? findRow(id) : indexOf(rows, id); };
+        const auto from = find(*anchor);
+        const auto to = find(clicked->id());
         if (!from || !to)
             return clicked->id();
+        // The store passes over the rows already listed.
         const bool allowHidden = settings.allowDeletingHiddenFiles();
-        const auto& included = store.includedIDs();
-        std::vector<FileNodePtr> batch;
-        for (size_t i = std::min(*from, *to); i <= std::max(*from, *to); ++i)
-            if (isEligibleForCleanup(*rows[i], allowHidden) && !included.count(rows[i]->id()))
-                batch.push_back(rows[i]);
-        store.add(batch);
+        const size_t first = std::min(*from, *to);
+        store.add(rows.subspan(first, std::max(*from, *to) - first + 1),
+                  [allowHidden](const FileNode& node) { return isEligibleForCleanup(node, allowHidden); });
         return anchor;
     }
     if (modifiers.command) {

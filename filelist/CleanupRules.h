@@ -17,6 +17,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -45,6 +46,9 @@ bool toggleCleanupMembership(const FileNodePtr& node, CleanupListStore& store, c
 // eligible one that is missing. One batch either way.
 void toggleCleanupGroup(std::span<const FileNodePtr> nodes, CleanupListStore& store,
                         const SettingsStore& settings);
+// The same, with the box's state known already.
+void toggleCleanupGroup(std::span<const FileNodePtr> nodes, std::optional<bool> state,
+                        CleanupListStore& store, const SettingsStore& settings);
 
 // The modifier keys of one click or key press, read from that event.
 struct ClickModifiers {
@@ -66,9 +70,15 @@ enum class PlainClick { movesAnchor, movesAnchorAndToggles };
 //    row is not among the rows, nothing is added and the clicked row becomes the anchor.
 //  - Otherwise Ctrl: toggles the clicked row (adding only when eligible); keeps the anchor.
 //  - Otherwise: the clicked row becomes the anchor (and is toggled, by `plainClick`).
+// Where the row of a node id stands among the rows, if it does.
+using RowFinder = std::function<std::optional<size_t>(int64_t id)>;
+
+// `findRow`, when given, finds rows for the rule (a table of a million rows keeps an index);
+// otherwise the rows are searched.
 std::optional<int64_t> applyRowClick(const FileNodePtr& clicked, std::span<const FileNodePtr> rows,
                                      std::optional<int64_t> anchor, ClickModifiers modifiers,
                                      CleanupListStore& store, const SettingsStore& settings,
-                                     PlainClick plainClick = PlainClick::movesAnchor);
+                                     PlainClick plainClick = PlainClick::movesAnchor,
+                                     const RowFinder& findRow = {});
 
 } // namespace qv

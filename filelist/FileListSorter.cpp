@@ -3,6 +3,8 @@
 #include "filelist/RowPresentation.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,16 +13,9 @@
 
 namespace qv {
 
-struct FileListSorter::Row {
-    FileNode* node;
-    uint32_t index; // in the input
-    uint32_t nameRank = 0;
-    int kindRank = 0;
-    double date = 0;
-    int64_t size = 0;
-};
-
 FileListSorter::FileListSorter() = default;
+
+FileListSorter::~FileListSorter() = default;
 
 void FileListSorter::RankTable::clear() {
     flat_.clear();
@@ -62,6 +57,11 @@ void FileListSorter::setFolder(int64_t folderID) {
         return;
     folderID_ = folderID;
     nameRanks_.clear();
+    // A million rows' working arrays are worth keeping for the next sort of the same folder
+    // only.
+    items_ = {};
+    spare_ = {};
+    keys_ = {};
 }
 
 namespace {
@@ -90,23 +90,25 @@ void runParts(size_t parts, const std::function<void(size_t)>& part) {
         helper.join();
 }
 
-// One name's collation key: its first eight bytes as a number, which decide most
-// comparisons without touching the key, then the key itself.
+// One name's collation key: its first sixteen bytes as two numbers, which decide most
+// comparisons without touching the key (names of a folder often share their first letters,
+// "IMG_", "Screenshot 2024-"), then the key itself.
 struct NameKey {
-    uint64_t prefix;
+    uint64_t prefix[2];
     const uint8_t* bytes;
     uint32_t length;
     uint32_t index; // the row's
 
     static NameKey make(const uint8_t* bytes, size_t length, uint32_t index) {
-        uint64_t prefix = 0;
-        for (size_t i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
-        return {prefix, bytes, uint32_t(length), index};
+        NameKey key{{0, 0}, bytes, uint32_t(length), index};
+        for (size_t i = 0; i < 16; ++i)
+            key.prefix[i / 8] = (key.prefix[i / 8] << 8) | (i < length ? bytes[i] : 0);
+        return key;
     }
     static int compare(const NameKey& a, const NameKey& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
+        for (size_t i = 0; i < 2; ++i)
+            if (a.prefix[i] != b.prefix[i])
+                return a.prefix[i] < b.prefix[i] ? -1 : 1;
         return NameCollator::compareKeys(a.bytes, a.length, b.bytes, b.length);
     }
 };
@@ -140,10 +142,11 @@ void sortKeys(std::vector<NameKey>& keys, size_t parts) {
 // Builds every row's collation key, on several threads for a large folder (each with a
 // collator of its own, as one may not be used by two threads at once, and a buffer of its
 // own for the keys), sorts by them once and keeps each node's rank.
-void FileListSorter::rankNames(const std::vector<Row>& rows) {
+void FileListSorter::rankNames(std::span<const FileNodePtr> rows, std::vector<uint64_t>& keysOut) {
     const size_t parts = threadsFor(rows.size());
     std::vector<std::vector<uint8_t>> buffers(parts);
     std::vector<NameKey> keys(rows.size());
+    std::vector<int64_t> ids(rows.size());
     runParts(parts, [&](size_t part) {
         std::optional<NameCollator> own;
         if (part > 0)
@@ -157,7 +160,8 @@ void FileListSorter::rankNames(const std::vector<Row>& rows) {
         spans.reserve(to - from);
         for (size_t i = from; i < to; ++i) {
             const size_t start = buffer.size();
-            spans.emplace_back(start, collator.appendKey(displayName(*rows[i].node), buffer));
+            spans.emplace_back(start, collator.appendKey(displayName(*rows[i]), buffer));
+            ids[i] = rows[i]->id();
         }
         // The buffer no longer grows: its bytes stay where they are.
         for (size_t i = from; i < to; ++i) {
@@ -166,137 +170,182 @@ void FileListSorter::rankNames(const std::vector<Row>& rows) {
         }
     });
     sortKeys(keys, parts);
-    std::vector<std::pair<int64_t, uint32_t>> ranks;
-    ranks.reserve(rows.size());
+    // Ranks in row order, so the table is filled without going back to the nodes.
+    keysOut.resize(rows.size());
     uint32_t rank = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i > 0 && NameKey::compare(keys[i - 1], keys[i]) != 0)
             ++rank;
-        ranks.emplace_back(rows[keys[i].index].node->id(), rank);
+        keysOut[keys[i].index] = rank;
     }
+    std::vector<std::pair<int64_t, uint32_t>> ranks(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        ranks[i] = {ids[i], uint32_t(keysOut[i])};
     nameRanks_.assign(ranks);
 }
 
-void FileListSorter::fillKeys(std::vector<Row>& rows, std::span<const FileListSortComparator> order) {
-    auto uses = [&](FileListSortKey key) {
-        return std::any_of(order.begin(), order.end(), [key](const auto& c) { return c.key == key; });
+namespace {
+
+// Unsigned numbers that order as the values do.
+uint64_t orderedKey(int64_t value) {
+    return uint64_t(value) ^ (uint64_t(1) << 63);
+}
+
+uint64_t orderedKey(double value) {
+    // Both zeros compare equal, and so must their keys.
+    const uint64_t bits = std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
+    return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+} // namespace
+
+void FileListSorter::fillKeys(std::span<const FileNodePtr> rows, const FileListSortComparator& comparator,
+                              std::vector<uint64_t>& keys, std::vector<uint8_t>* isFolder) {
+    keys.resize(rows.size());
+    if (isFolder)
+        isFolder->resize(rows.size());
+    const auto noteFolder = [isFolder](size_t i, const FileNode& node) {
+        if (isFolder)
+            (*isFolder)[i] = node.isDirectory();
     };
-    if (uses(FileListSortKey::name)) {
+    switch (comparator.key) {
+    case FileListSortKey::name: {
         bool isRanked = true;
-        for (Row& row : rows) {
-            const auto found = nameRanks_.find(row.node->id());
-            if (!found) {
-                isRanked = false;
-                break;
-            }
-            row.nameRank = *found;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            noteFolder(i, *rows[i]);
+            if (!isRanked)
+                continue;
+            const auto found = nameRanks_.find(rows[i]->id());
+            isRanked = found.has_value();
+            if (found)
+                keys[i] = *found;
         }
-        if (!isRanked) {
-            rankNames(rows);
-            for (Row& row : rows)
-                row.nameRank = *nameRanks_.find(row.node->id());
-        }
+        if (!isRanked)
+            rankNames(rows, keys);
+        break;
     }
-    if (uses(FileListSortKey::kindLabel)) {
+    case FileListSortKey::kindLabel: {
         // Few distinct kinds among many rows: collate each kind once and compare ranks.
         std::unordered_map<std::string, int> labelIndex;
         std::vector<const std::string*> labels;
         std::vector<int> rowLabel(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            auto [it, isNew] = labelIndex.try_emplace(rows[i].node->kindLabel(), int(labels.size()));
+            noteFolder(i, *rows[i]);
+            auto [it, isNew] = labelIndex.try_emplace(rows[i]->kindLabel(), int(labels.size()));
             if (isNew)
                 labels.push_back(&it->first);
             rowLabel[i] = it->second;
         }
-        std::vector<std::vector<uint8_t>> keys;
-        keys.reserve(labels.size());
+        std::vector<std::vector<uint8_t>> labelKeys;
+        labelKeys.reserve(labels.size());
         for (const std::string* label : labels)
-            keys.push_back(collator_.key(QString::fromStdString(*label)));
+            labelKeys.push_back(collator_.key(QString::fromStdString(*label)));
         const auto compare = [&](int a, int b) {
-            return NameCollator::compareKeys(keys[a].data(), keys[a].size(), keys[b].data(), keys[b].size());
+            return NameCollator::compareKeys(labelKeys[a].data(), labelKeys[a].size(), labelKeys[b].data(),
+                                             labelKeys[b].size());
         };
-        std::vector<int> order(labels.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
-        std::vector<int> rank(labels.size());
-        int current = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && compare(order[i - 1], order[i]) != 0)
+        std::vector<int> byLabel(labels.size());
+        for (size_t i = 0; i < byLabel.size(); ++i)
+            byLabel[i] = int(i);
+        std::sort(byLabel.begin(), byLabel.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        std::vector<uint64_t> rank(labels.size());
+        uint64_t current = 0;
+        for (size_t i = 0; i < byLabel.size(); ++i) {
+            if (i > 0 && compare(byLabel[i - 1], byLabel[i]) != 0)
                 ++current;
-            rank[order[i]] = current;
+            rank[size_t(byLabel[i])] = current;
         }
         for (size_t i = 0; i < rows.size(); ++i)
-            rows[i].kindRank = rank[rowLabel[i]];
+            keys[i] = rank[size_t(rowLabel[i])];
+        break;
     }
-    for (Row& row : rows) {
-        row.date = modificationSortKey(*row.node);
-        row.size = row.node->allocatedSize();
+    case FileListSortKey::modificationSortKey:
+        for (size_t i = 0; i < rows.size(); ++i) {
+            noteFolder(i, *rows[i]);
+            keys[i] = orderedKey(modificationSortKey(*rows[i]));
+        }
+        break;
+    case FileListSortKey::allocatedSize:
+        for (size_t i = 0; i < rows.size(); ++i) {
+            noteFolder(i, *rows[i]);
+            keys[i] = orderedKey(rows[i]->allocatedSize());
+        }
+        break;
     }
+    // Reverse order: the keys run the other way, and ties still keep the input order.
+    if (comparator.isReverse)
+        for (uint64_t& key : keys)
+            key = ~key;
 }
 
 namespace {
 
-template <class T> int compareValues(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
+using ItemIterator = std::vector<FileListSorter::Item>::iterator;
+
+bool itemLess(const FileListSorter::Item& a, const FileListSorter::Item& b) {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
 }
 
-} // namespace
-
-namespace {
-
-using RowIterator = std::vector<FileListSorter::Row>::iterator;
-
-// One key read from a row, for the sort with a single comparator (the table's own case),
-// which then compares plain numbers without walking the comparator list.
-template <class Key> void sortByOne(RowIterator begin, RowIterator end, bool isReverse, Key key) {
-    if (isReverse)
-        std::stable_sort(begin, end, [key](const auto& a, const auto& b) { return key(b) < key(a); });
-    else
-        std::stable_sort(begin, end, [key](const auto& a, const auto& b) { return key(a) < key(b); });
-}
-
-} // namespace
-
-void FileListSorter::sortRange(RowIterator begin, RowIterator end,
-                               std::span<const FileListSortComparator> order) {
-    if (order.empty() || end - begin < 2)
+// Orders the items by key, equal keys in input order: a byte at a time from the lowest, each
+// pass stable, passes over a byte that every key shares skipped. Small ranges are compared.
+void radixSort(ItemIterator begin, ItemIterator end, std::vector<FileListSorter::Item>& spare) {
+    const size_t n = size_t(end - begin);
+    constexpr size_t kCompareBelow = 1024;
+    if (n < kCompareBelow) {
+        std::sort(begin, end, itemLess);
         return;
-    if (order.size() == 1) {
-        const bool isReverse = order.front().isReverse;
-        switch (order.front().key) {
-        case FileListSortKey::name:
-            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.nameRank; });
-        case FileListSortKey::kindLabel:
-            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.kindRank; });
-        case FileListSortKey::modificationSortKey:
-            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.date; });
-        case FileListSortKey::allocatedSize:
-            return sortByOne(begin, end, isReverse, [](const Row& r) { return r.size; });
-        }
     }
-    std::stable_sort(begin, end, [order](const Row& a, const Row& b) {
-        for (const FileListSortComparator& c : order) {
-            int result = 0;
-            switch (c.key) {
-            case FileListSortKey::name:
-                result = compareValues(a.nameRank, b.nameRank);
-                break;
-            case FileListSortKey::kindLabel:
-                result = compareValues(a.kindRank, b.kindRank);
-                break;
-            case FileListSortKey::modificationSortKey:
-                result = compareValues(a.date, b.date);
-                break;
-            case FileListSortKey::allocatedSize:
-                result = compareValues(a.size, b.size);
-                break;
-            }
-            if (result != 0)
-                return c.isReverse ? result > 0 : result < 0;
+    if (spare.size() < n)
+        spare.resize(n);
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (auto it = begin; it != end; ++it)
+        for (size_t byte = 0; byte < 8; ++byte)
+            ++counts[byte][(it->key >> (8 * byte)) & 0xff];
+    FileListSorter::Item* from = &*begin;
+    FileListSorter::Item* to = spare.data();
+    for (size_t byte = 0; byte < 8; ++byte) {
+        const auto& count = counts[byte];
+        const unsigned shift = unsigned(8 * byte);
+        if (count[(from[0].key >> shift) & 0xff] == n)
+            continue;
+        std::array<uint32_t, 256> next;
+        uint32_t sum = 0;
+        for (size_t digit = 0; digit < 256; ++digit) {
+            next[digit] = sum;
+            sum += count[digit];
         }
-        return false;
-    });
+        for (size_t i = 0; i < n; ++i)
+            to[next[(from[i].key >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != &*begin)
+        std::copy(from, from + n, begin);
+}
+
+} // namespace
+
+void FileListSorter::sortRange(ItemIterator begin, ItemIterator end, size_t comparators) {
+    radixSort(begin, end, spare_);
+    if (comparators < 2)
+        return;
+    // Rows that tie on the first key are few and short runs, as a rule: the later keys
+    // order them by comparison.
+    const auto less = [&](const Item& a, const Item& b) {
+        for (size_t c = 1; c < comparators; ++c) {
+            const uint64_t x = keys_[c][a.index], y = keys_[c][b.index];
+            if (x != y)
+                return x < y;
+        }
+        return a.index < b.index;
+    };
+    for (ItemIterator run = begin; run != end;) {
+        ItemIterator runEnd = run + 1;
+        while (runEnd != end && runEnd->key == run->key)
+            ++runEnd;
+        if (runEnd - run > 1)
+            std::sort(run, runEnd, less);
+        run = runEnd;
+    }
 }
 
 std::vector<FileNodePtr> FileListSorter::sorted(std::vector<FileNodePtr> rows,
@@ -304,22 +353,43 @@ std::vector<FileNodePtr> FileListSorter::sorted(std::vector<FileNodePtr> rows,
                                                 bool foldersFirst) {
     if (order.empty() && !foldersFirst)
         return rows;
-    std::vector<Row> records;
-    records.reserve(rows.size());
-    for (uint32_t i = 0; i < rows.size(); ++i)
-        records.push_back({rows[i].get(), i});
-    fillKeys(records, order);
-    RowIterator firstFile = records.begin();
+    // A key that comes again can break no tie the first time it came left.
+    std::vector<FileListSortComparator> comparators;
+    for (const FileListSortComparator& c : order)
+        if (std::none_of(comparators.begin(), comparators.end(),
+                         [&](const auto& o) { return o.key == c.key; }))
+            comparators.push_back(c);
+    if (keys_.size() < comparators.size())
+        keys_.resize(comparators.size());
+    // The first pass over the nodes notes the folders too; every later step reads arrays only.
+    for (size_t c = 0; c < comparators.size(); ++c)
+        fillKeys(rows, comparators[c], keys_[c], c == 0 && foldersFirst ? &isFolder_ : nullptr);
+    if (comparators.empty()) {
+        isFolder_.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            isFolder_[i] = rows[i]->isDirectory();
+    }
+
+    items_.resize(rows.size());
+    size_t filled = 0;
+    const auto take = [&](bool folders) {
+        for (uint32_t i = 0; i < rows.size(); ++i)
+            if (!foldersFirst || bool(isFolder_[i]) == folders)
+                items_[filled++] = {comparators.empty() ? 0 : keys_[0][i], i};
+    };
+    take(true);
+    const size_t folders = foldersFirst ? filled : 0;
     if (foldersFirst)
-        firstFile = std::stable_partition(records.begin(), records.end(),
-                                          [](const Row& r) { return r.node->isDirectory(); });
-    sortRange(records.begin(), firstFile, order);
-    sortRange(firstFile, records.end(), order);
+        take(false);
+    if (!comparators.empty()) {
+        sortRange(items_.begin(), items_.begin() + std::ptrdiff_t(folders), comparators.size());
+        sortRange(items_.begin() + std::ptrdiff_t(folders), items_.end(), comparators.size());
+    }
     // The references move to their new places; no count changes.
     std::vector<FileNodePtr> result;
-    result.reserve(records.size());
-    for (const Row& row : records)
-        result.push_back(std::move(rows[row.index]));
+    result.reserve(rows.size());
+    for (const Item& item : items_)
+        result.push_back(std::move(rows[item.index]));
     return result;
 }
 

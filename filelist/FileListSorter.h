@@ -32,9 +32,15 @@ struct FileListSortComparator {
 // for a large folder), the rows are sorted by them once, and each node keeps its rank in
 // that order. Sorting the same folder again (another direction, a rebuild after a removal,
 // a change of the summary settings) compares ranks only.
+//
+// Every key becomes one unsigned number that orders as the key does, so the rows are put in
+// order by a radix sort on the first key, linear in the rows however many there are (a
+// folder may hold a million); only rows that tie on it are compared on the keys after it.
+// The working arrays stay from one sort to the next of the same folder.
 class FileListSorter {
 public:
     FileListSorter();
+    ~FileListSorter();
 
     std::vector<FileNodePtr> sorted(std::vector<FileNodePtr> rows,
                                     std::span<const FileListSortComparator> order, bool foldersFirst);
@@ -43,13 +49,23 @@ public:
     // children are let go.
     void setFolder(int64_t folderID);
 
-    struct Row;
+    // One row as the sort moves it: its key under the deciding comparator and its place in
+    // the input. Twelve bytes, not sixteen: the radix sort moves every row once a pass.
+#pragma pack(push, 4)
+    struct Item {
+        uint64_t key;
+        uint32_t index;
+    };
+#pragma pack(pop)
 
 private:
-    void fillKeys(std::vector<Row>& rows, std::span<const FileListSortComparator> order);
-    void rankNames(const std::vector<Row>& rows);
-    void sortRange(std::vector<Row>::iterator begin, std::vector<Row>::iterator end,
-                   std::span<const FileListSortComparator> order);
+    // Ranks every row's name and keeps the ranks; `keys` gets them in row order.
+    void rankNames(std::span<const FileNodePtr> rows, std::vector<uint64_t>& keys);
+    // The key of every row under `comparator`, in input order; with `isFolder`, whether each
+    // row is a folder too, read while its node is at hand.
+    void fillKeys(std::span<const FileNodePtr> rows, const FileListSortComparator& comparator,
+                  std::vector<uint64_t>& keys, std::vector<uint8_t>* isFolder);
+    void sortRange(std::vector<Item>::iterator begin, std::vector<Item>::iterator end, size_t comparators);
 
     NameCollator collator_;
     int64_t folderID_ = -1;
@@ -69,6 +85,12 @@ private:
         std::unordered_map<int64_t, uint32_t> sparse_;
     };
     RankTable nameRanks_;
+    // Working arrays: the rows being sorted, the radix sort's second buffer, and every row's
+    // key under each comparator, in input order.
+    std::vector<Item> items_;
+    std::vector<Item> spare_;
+    std::vector<std::vector<uint64_t>> keys_;
+    std::vector<uint8_t> isFolder_;
 };
 
 } // namespace qv

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/FileNode.h"
+#include "model/NodeIdMap.h"
 
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,8 +41,11 @@ public:
                        SettingsStore* settingsStore, QObject* parent = nullptr);
     ~FileListTableModel() override;
 
-    const std::vector<FileNodePtr>& rows() const { return rows_; }
+    const std::vector<FileNodePtr>& rows() const { return *rows_; }
     const FileNodePtr& nodeAt(int row) const;
+    // The row of a node id. A table of thousands of rows keeps an index from ids to rows,
+    // made at the first look after a change of the rows: hovering a name looks up two rows,
+    // and searching a million rows for each would cost a frame.
     std::optional<int> rowOf(int64_t id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,7 +68,10 @@ private:
     FileListViewModel* viewModel_;
     CleanupListStore* cleanupListStore_;
     SettingsStore* settingsStore_;
-    std::vector<FileNodePtr> rows_;
+    // The view model's published rows, shared rather than copied.
+    std::shared_ptr<const std::vector<FileNodePtr>> rows_;
+    mutable NodeIdMap rowIndex_;
+    mutable bool isRowIndexCurrent_ = false;
     mutable uint64_t dataCalls_ = 0;
 };
 

@@ -68,6 +68,8 @@ FileListView::FileListView(FileListViewModel* viewModel, CleanupListStore* clean
     allRowsCheckbox_ = new CleanupGroupCheckbox(
         cleanupListStore_, settingsStore_,
         [this]() -> std::span<const FileNodePtr> { return viewModel_->displayRows(); }, bar);
+    // The rows change only with a rebuild, which tells the box.
+    allRowsCheckbox_->keepRowsUntilNodesChanged();
     allRowsCheckbox_->setFixedSize(kCheckboxColumnWidth, 24);
     barLayout->addWidget(allRowsCheckbox_);
     barLayout->addStretch(1);
@@ -156,6 +158,7 @@ void FileListView::refreshModel() {
 }
 
 void FileListView::rowsChanged() {
+    anchorRow_.reset();
     allRowsCheckbox_->nodesChanged();
     const auto& smaller = viewModel_->smallerNodes();
     const auto& hidden = viewModel_->hiddenNodes();
@@ -196,7 +199,7 @@ void FileListView::setSelectedNodeID(std::optional<int64_t> id) {
     if (id) {
         if (const auto row = tableModel_->rowOf(*id)) {
             table_->scrollTo(tableModel_->index(*row, FileListTableModel::nameColumn));
-            handleRowClick(tableModel_->nodeAt(*row), {});
+            handleRowClick(tableModel_->nodeAt(*row), {}, *row);
         }
     }
 }
@@ -211,12 +214,26 @@ void FileListView::userSelected(const FileNodePtr& node) {
 void FileListView::rowChosen(int row, ClickModifiers modifiers) {
     const FileNodePtr node = tableModel_->nodeAt(row);
     userSelected(node);
-    handleRowClick(node, modifiers);
+    handleRowClick(node, modifiers, row);
 }
 
-void FileListView::handleRowClick(const FileNodePtr& node, ClickModifiers modifiers) {
-    lastClickedNodeID_ = applyRowClick(node, tableModel_->rows(), lastClickedNodeID_, modifiers,
-                                       *cleanupListStore_, *settingsStore_);
+void FileListView::handleRowClick(const FileNodePtr& node, ClickModifiers modifiers, std::optional<int> row) {
+    // The rows of the clicked node and of the anchor are known as a rule; only a row that is
+    // not is looked up.
+    const auto findRow = [&](int64_t id) -> std::optional<size_t> {
+        for (const std::optional<int>& known : {row, anchorRow_})
+            if (known && *known < tableModel_->rowCount() && tableModel_->nodeAt(*known)->id() == id)
+                return size_t(*known);
+        if (const auto found = tableModel_->rowOf(id))
+            return size_t(*found);
+        return std::nullopt;
+    };
+    const std::optional<int64_t> anchor =
+        applyRowClick(node, tableModel_->rows(), lastClickedNodeID_, modifiers, *cleanupListStore_,
+                      *settingsStore_, PlainClick::movesAnchor, findRow);
+    if (anchor != lastClickedNodeID_)
+        anchorRow_ = anchor == node->id() ? row : std::nullopt;
+    lastClickedNodeID_ = anchor;
 }
 
 void FileListView::openRow(int row) {

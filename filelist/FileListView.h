@@ -90,7 +90,8 @@ private:
     void userSelected(const FileNodePtr& node);
     // A row pressed with the mouse or reached with the keyboard: selects it and runs the click rules.
     void rowChosen(int row, ClickModifiers modifiers);
-    void handleRowClick(const FileNodePtr& node, ClickModifiers modifiers);
+    // `row`: where the node stands, when the caller knows.
+    void handleRowClick(const FileNodePtr& node, ClickModifiers modifiers, std::optional<int> row = {});
     void openRow(int row);
     void drillIntoSelection();
     void nameHoverChanged(std::optional<int> row);
@@ -112,6 +113,8 @@ private:
     std::optional<int64_t> highlightedNodeID_;
     // The anchor of Shift ranges: the row last clicked without Shift or Ctrl.
     std::optional<int64_t> lastClickedNodeID_;
+    // The anchor's row, while the rows have not changed since it was clicked.
+    std::optional<int> anchorRow_;
     // The id whose name cell the pointer is in.
     std::optional<int64_t> hoveredNodeID_;
     QPointer<ItemInfoView> infoSheet_;

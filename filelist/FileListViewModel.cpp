@@ -1,8 +1,22 @@
 #include "filelist/FileListViewModel.h"
 
+#include "model/ScanCoordinator.h"
+
 namespace qv {
 
-FileListViewModel::FileListViewModel(QObject* parent) : QObject(parent) {}
+namespace {
+
+std::shared_ptr<const std::vector<FileNodePtr>> share(std::vector<FileNodePtr> rows) {
+    return std::shared_ptr<std::vector<FileNodePtr>>(new std::vector<FileNodePtr>(std::move(rows)),
+                                                     [](std::vector<FileNodePtr>* list) {
+                                                         releaseReferences(std::move(*list));
+                                                         delete list;
+                                                     });
+}
+
+} // namespace
+
+FileListViewModel::FileListViewModel(QObject* parent) : QObject(parent), displayRows_(share({})) {}
 
 FileListViewModel::~FileListViewModel() = default;
 
@@ -71,7 +85,7 @@ void FileListViewModel::rebuild() {
         if (!isFolded[i])
             display.push_back(children[i]);
 
-    displayRows_ = sortRows(std::move(display), lastSortFoldersToTop_);
+    displayRows_ = share(sortRows(std::move(display), lastSortFoldersToTop_));
     Q_EMIT displayRowsChanged();
     smallerNodes_ = std::move(smaller);
     Q_EMIT smallerNodesChanged();

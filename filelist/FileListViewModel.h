@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -35,7 +36,11 @@ public:
     // and sortOrderChanged after it only when the order differs from the one held.
     void setSortOrder(std::vector<FileListSortComparator> order);
 
-    const std::vector<FileNodePtr>& displayRows() const { return displayRows_; }
+    const std::vector<FileNodePtr>& displayRows() const { return *displayRows_; }
+    // The same rows, shared: a holder keeps them as they were published without copying a
+    // reference per row. A large list a rebuild replaced lets go of its references on a
+    // background thread: a million of them, in display order, cost a frame.
+    std::shared_ptr<const std::vector<FileNodePtr>> sharedDisplayRows() const { return displayRows_; }
     const std::vector<FileNodePtr>& smallerNodes() const { return smallerNodes_; }
     const std::vector<FileNodePtr>& hiddenNodes() const { return hiddenNodes_; }
 
@@ -71,7 +76,7 @@ Q_SIGNALS:
 
 private:
     std::vector<FileListSortComparator> sortOrder_ = initialSortOrder();
-    std::vector<FileNodePtr> displayRows_;
+    std::shared_ptr<const std::vector<FileNodePtr>> displayRows_;
     std::vector<FileNodePtr> smallerNodes_;
     std::vector<FileNodePtr> hiddenNodes_;
     FileNodePtr lastFocusedNode_;

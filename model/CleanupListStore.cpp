@@ -1,6 +1,9 @@
 #include "model/CleanupListStore.h"
 
+#include "model/NodePrefetch.h"
 #include "model/Saturating.h"
+#include "model/ScanCoordinator.h"
+#include "model/WorkerPool.h"
 #include "platform/ItemPath.h"
 
 #include <optional>
@@ -14,6 +17,10 @@ namespace {
 // Slots emptied by single removals are reclaimed once they outnumber the items, so memory
 // stays proportional to the list while each removal stays constant time.
 constexpr size_t kMinEmptySlotsBeforeCompaction = 64;
+
+// Nodes of a batch whose locations are cached on the spot, about a millisecond's worth; the
+// locations of a larger batch are cached on a worker.
+constexpr size_t kLocationsResolvedHere = 2048;
 
 // The location is known when the node or a living ancestor carries one; otherwise the chain
 // ends at a node whose tree is gone and the path could only be guessed from the names.
@@ -71,17 +78,74 @@ void CleanupListStore::add(const FileNodePtr& node) {
 }
 
 void CleanupListStore::add(std::span<const FileNodePtr> nodes) {
+    addAll(nodes, [](const FileNode&) { return true; });
+}
+
+void CleanupListStore::add(std::span<const FileNodePtr> nodes,
+                           const std::function<bool(const FileNode&)>& accept) {
+    addAll(nodes, accept);
+}
+
+template <class Accept>
+void CleanupListStore::addAll(std::span<const FileNodePtr> nodes, const Accept& accept) {
     if (locked_)
         return;
     bool anyAdded = false;
-    for (const FileNodePtr& node : nodes) {
-        if (!node || includedIDs_.contains(node->id()) || !hasKnownLocation(node))
+    // Nodes added without a location of their own, each with the index of its folder among
+    // `folders`, whose locations are resolved at once: a node's location is then its folder's
+    // and its name.
+    std::vector<FileNodePtr> unresolved;
+    std::vector<uint32_t> folderOf;
+    std::vector<FileNodePtr> folders;
+    // The folder of the node before, held so that its address names it for the whole batch.
+    FileNodePtr lastFolder;
+    bool isLastFolderKnown = false;
+    if (nodes.size() > kLocationsResolvedHere) {
+        slots_.reserve(slots_.size() + nodes.size());
+        unresolved.reserve(nodes.size());
+        folderOf.reserve(nodes.size());
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        prefetchNodeAhead(nodes, i);
+        const FileNodePtr& node = nodes[i];
+        if (!node || slotOf_.contains(node->id()) || !accept(*node))
             continue;
-        // Resolving fills the location cache of the node and of every ancestor on the way,
-        // while the chain is still alive; siblings added after it stop at the cached parent.
-        (void)node->url();
+        if (!node->hasCachedUrl()) {
+            if (!lastFolder || !node->isChildOf(lastFolder.get())) {
+                lastFolder = node->parent();
+                if (!lastFolder)
+                    continue;
+                isLastFolderKnown = hasKnownLocation(lastFolder);
+                if (isLastFolderKnown) {
+                    (void)lastFolder->url();
+                    folders.push_back(lastFolder);
+                }
+            }
+            if (!isLastFolderKnown)
+                continue;
+            unresolved.push_back(node);
+            folderOf.push_back(uint32_t(folders.size() - 1));
+        }
         insertItem(node);
         anyAdded = true;
+    }
+    if (unresolved.size() <= kLocationsResolvedHere) {
+        for (const FileNodePtr& node : unresolved)
+            (void)node->url();
+    } else {
+        // The worker holds the folders, which keeps each node's parent link as it is until it
+        // has cached the node's location; the tree's other changes leave a node's location
+        // alone (a node taken out of it caches its own first).
+        WorkerPool::shared().submit(
+            [nodes = std::move(unresolved), folderOf = std::move(folderOf), folders = std::move(folders)] {
+                std::vector<std::string> locations;
+                locations.reserve(folders.size());
+                for (const FileNodePtr& folder : folders)
+                    locations.push_back(folder->url());
+                for (size_t i = 0; i < nodes.size(); ++i)
+                    if (!nodes[i]->hasCachedUrl())
+                        nodes[i]->cacheUrl(joinPath(locations[folderOf[i]], nodes[i]->name()));
+            });
     }
     if (anyAdded)
         announceChange();
@@ -102,23 +166,33 @@ void CleanupListStore::removeDone(std::span<const FileNodePtr> nodes) {
 
 void CleanupListStore::erase(std::span<const FileNodePtr> nodes) {
     bool anyRemoved = false;
-    for (const FileNodePtr& node : nodes)
-        if (node && eraseItem(node->id()))
+    std::vector<FileNodePtr> removed;
+    removed.reserve(std::min(nodes.size(), slotOf_.size()));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        prefetchNodeAhead(nodes, i);
+        if (!nodes[i])
+            continue;
+        if (FileNodePtr item = eraseItem(nodes[i]->id())) {
+            removed.push_back(std::move(item));
             anyRemoved = true;
-    if (!anyRemoved)
-        return;
-    compactIfSparse();
-    announceChange();
+        }
+    }
+    if (anyRemoved) {
+        compactIfSparse();
+        announceChange();
+    }
+    releaseReferences(std::move(removed));
 }
 
 void CleanupListStore::removeAll() {
     if (locked_ || slotOf_.empty())
         return;
+    std::vector<FileNodePtr> removed = std::move(slots_);
     slots_.clear();
     slotOf_.clear();
     emptySlots_ = 0;
-    includedIDs_.clear();
     announceChange();
+    releaseReferences(std::move(removed));
 }
 
 void CleanupListStore::removeItems(std::string_view path) {
@@ -194,27 +268,23 @@ int64_t CleanupListStore::totalLogicalSize() const {
     return sum;
 }
 
-// Every change of membership goes through insertItem and eraseItem, which update the slots,
-// the id-to-slot map and the id set together; compact() only renumbers the survivors. So the
-// three can never disagree on which nodes are listed or where they stand.
-void CleanupListStore::insertItem(const FileNodePtr& node) {
-    const bool inserted = slotOf_.try_emplace(node->id(), slots_.size()).second;
+// Every change of membership goes through insertItem and eraseItem, which update the slots
+// and the id-to-slot map together; compact() only renumbers the survivors. So the two can
+// never disagree on which nodes are listed or where they stand.
+void CleanupListStore::insertItem(FileNodePtr node) {
+    const bool inserted = slotOf_.insert(node->id(), uint32_t(slots_.size()));
     Q_ASSERT(inserted);
     if (!inserted)
         return;
-    slots_.push_back(node);
-    includedIDs_.insert(node->id());
+    slots_.push_back(std::move(node));
 }
 
-bool CleanupListStore::eraseItem(int64_t id) {
-    const auto found = slotOf_.find(id);
-    if (found == slotOf_.end())
-        return false;
-    slots_[found->second].reset();
-    slotOf_.erase(found);
-    includedIDs_.erase(id);
+FileNodePtr CleanupListStore::eraseItem(int64_t id) {
+    const std::optional<uint32_t> slot = slotOf_.erase(id);
+    if (!slot)
+        return {};
     ++emptySlots_;
-    return true;
+    return std::move(slots_[*slot]);
 }
 
 void CleanupListStore::announceChange() {
@@ -230,11 +300,13 @@ void CleanupListStore::compactIfSparse() {
 
 void CleanupListStore::compact() const {
     size_t kept = 0;
-    for (FileNodePtr& slot : slots_) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        prefetchNodeAhead(slots_, i);
+        FileNodePtr& slot = slots_[i];
         if (!slot)
             continue;
-        slotOf_[slot->id()] = kept;
-        if (&slots_[kept] != &slot)
+        slotOf_.assign(slot->id(), uint32_t(kept));
+        if (kept != i)
             slots_[kept] = std::move(slot);
         ++kept;
     }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "model/FileNode.h"
+#include "model/NodeIdMap.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -18,8 +18,11 @@ namespace qv {
 // for the life of the process. Which nodes may enter is the callers' decision.
 //
 // A node on the list keeps the location it had when it was added: it is resolved and cached
-// along the parent chain right then, so it stays right after the node's tree is replaced or
-// freed (a file operation on the list must never act on a guessed path).
+// along the parent chain, so it stays right after the node's tree is replaced or freed (a file
+// operation on the list must never act on a guessed path). A few nodes are resolved at once;
+// of a large batch only each folder is, and the nodes' own locations are cached on a worker
+// that holds their folders meanwhile, so that they stay as they are until it is done: a
+// million locations cost a third of a second.
 //
 // Notifications: an operation that changed the list announces includedIDs once and then
 // items once, after both are updated, however many nodes it added or took off; an operation
@@ -34,7 +37,8 @@ namespace qv {
 //
 // A single add or remove is amortised constant time, a batch is linear in the nodes it is
 // given and a sweep by path linear in the list; items() pays for removals in one linear pass
-// when it is next read.
+// when it is next read. The ids are kept in a NodeIdMap, which answers for the neighbouring
+// ids of a folder's rows without a cache miss each.
 class CleanupListStore : public QObject {
     Q_OBJECT
 
@@ -44,8 +48,9 @@ public:
 
     // The nodes in the order they were added.
     const std::vector<FileNodePtr>& items() const;
-    // The ids of exactly the nodes in items().
-    const std::unordered_set<int64_t>& includedIDs() const { return includedIDs_; }
+    // The ids of exactly the nodes in items() (the numbers kept with them are the store's
+    // own business). Ask it with contains() or count().
+    const NodeIdMap& includedIDs() const { return slotOf_; }
 
     // Adds the node unless its id is on the list already (a different node object with the
     // same id is the same entry). A node whose location can no longer be told (no cached
@@ -54,6 +59,9 @@ public:
     // Adds each node in turn as add() does for one (the ones added go last, in the order
     // given; nodes already listed, repeated or refused are skipped), announcing once.
     void add(std::span<const FileNodePtr> nodes);
+    // The same for the nodes `accept` lets in (the callers' rule for which nodes may enter),
+    // asked while the node is at hand anyway.
+    void add(std::span<const FileNodePtr> nodes, const std::function<bool(const FileNode&)>& accept);
     // Takes the node's id off the list.
     void remove(const FileNodePtr& node);
     // Takes each node's id off the list, announcing once; the others keep their order.
@@ -91,18 +99,19 @@ Q_SIGNALS:
 private:
     void setLocked(bool locked);
     void erase(std::span<const FileNodePtr> nodes);
-    void insertItem(const FileNodePtr& node);
-    // Takes the id off the list; false when it was not there.
-    bool eraseItem(int64_t id);
+    template <class Accept> void addAll(std::span<const FileNodePtr> nodes, const Accept& accept);
+    void insertItem(FileNodePtr node);
+    // Takes the id off the list and hands back its reference; none when it was not there.
+    FileNodePtr eraseItem(int64_t id);
     void announceChange();
     void compactIfSparse();
     void compact() const;
 
     // Items in order, with empty slots left by removals until the next compaction.
     mutable std::vector<FileNodePtr> slots_;
-    mutable std::unordered_map<int64_t, size_t> slotOf_;
+    // The listed ids, each with its slot.
+    mutable NodeIdMap slotOf_;
     mutable size_t emptySlots_ = 0;
-    std::unordered_set<int64_t> includedIDs_;
     bool locked_ = false;
 };
 

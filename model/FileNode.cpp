@@ -229,6 +229,11 @@ FileNodePtr FileNode::parent() const {
     return {};
 }
 
+bool FileNode::isChildOf(const FileNode* folder) const {
+    std::lock_guard lock(stripeFor(this));
+    return parent_ == folder;
+}
+
 void FileNode::setParent(FileNode* parent) {
     std::lock_guard lock(stripeFor(this));
     parent_ = parent;

@@ -99,6 +99,9 @@ public:
 
     // The containing folder while it is alive, otherwise none.
     FileNodePtr parent() const;
+    // Whether the containing folder is `folder`, which the caller holds: parent() without
+    // taking a reference, for a million nodes of one folder in a row.
+    bool isChildOf(const FileNode* folder) const;
     void setParent(FileNode* parent);
 
     // The node's absolute location as raw path bytes. Built from the parent chain and

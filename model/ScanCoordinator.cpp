@@ -367,6 +367,12 @@ int activeProcessorCount() {
     return std::max(1, QThread::idealThreadCount());
 }
 
+void releaseReferences(std::vector<FileNodePtr> nodes) {
+    constexpr size_t kReleaseElsewhereFrom = 65536;
+    if (nodes.size() >= kReleaseElsewhereFrom)
+        releaseInBackground(std::move(nodes));
+}
+
 void releaseInBackground(std::vector<FileNodePtr> nodes) {
     nodes.erase(std::remove(nodes.begin(), nodes.end(), nullptr), nodes.end());
     if (nodes.empty())

@@ -116,5 +116,9 @@ int activeProcessorCount();
 // that a tree whose last reference is among them is freed there without slowing what the
 // window does meanwhile. Falls back to dropping them here when no thread can start.
 void releaseInBackground(std::vector<FileNodePtr> nodes);
+// Drops the references here when they are few, and as releaseInBackground() when they are
+// many: a million references dropped in the order of a list, which is no order in memory,
+// cost a frame or more of the GUI thread.
+void releaseReferences(std::vector<FileNodePtr> nodes);
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "model/TreeMutator.h"
 
 #include "model/Saturating.h"
+#include "model/TreeLock.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -43,11 +44,12 @@ int64_t chargedAllocatedSize(const FileNode& node) {
 } // namespace
 
 void TreeMutator::remove(FileNode& node) {
+    // The parent's entry may be the node's last owner; it must outlive its removal.
+    const FileNodePtr keep(&node);
+    const TreeChange change;
     FileNodePtr parent = node.parent();
     if (!parent)
         return;
-    // The parent's entry may be the node's last owner; it must outlive its removal.
-    const FileNodePtr keep(&node);
     pinLocation(node);
     parent->removeChild(&node);
     subtractFromAncestors(parent, node.logicalSize(), chargedAllocatedSize(node));
@@ -55,6 +57,7 @@ void TreeMutator::remove(FileNode& node) {
 }
 
 void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
+    const TreeChange change;
     // Only nodes that leave count as holders: a scan root stays, and so does what it holds.
     std::vector<FileNodePtr> withParent;
     withParent.reserve(nodes.size());
@@ -101,6 +104,7 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
 void TreeMutator::insert(FileNode& folder, FileNodePtr node) {
     if (!folder.isDirectory() || !node)
         return;
+    const TreeChange change;
     for (const FileNodePtr& child : folder.children())
         if (child->name() == node->name()) {
             remove(*child);
@@ -113,6 +117,7 @@ void TreeMutator::insert(FileNode& folder, FileNodePtr node) {
 }
 
 void TreeMutator::replaceContent(FileNode& node, FileNode& fresh) {
+    const TreeChange change;
     const int64_t logicalBefore = node.logicalSize();
     const int64_t allocatedBefore = chargedAllocatedSize(node);
 
@@ -135,6 +140,23 @@ void TreeMutator::replaceContent(FileNode& node, FileNode& fresh) {
     const FileNodePtr parent = node.parent();
     subtractFromAncestors(parent, logicalBefore, allocatedBefore);
     addToAncestors(parent, node.logicalSize(), chargedAllocatedSize(node));
+}
+
+void TreeMutator::evict(FileNode& node) {
+    const TreeChange change;
+    const int64_t freed = node.allocatedSize();
+    std::vector<FileNode*> pending{&node};
+    while (!pending.empty()) {
+        FileNode* current = pending.back();
+        pending.pop_back();
+        current->setAllocatedSize(0);
+        if (current == &node || current->cloudStatus() == CloudStatus::cloudDownloaded)
+            current->setCloudStatus(CloudStatus::cloudPlaceholder);
+        for (const FileNodePtr& child : current->children())
+            pending.push_back(child.get());
+    }
+    for (FileNodePtr up = node.parent(); up; up = up->parent())
+        up->setAllocatedSize(satSub(up->allocatedSize(), freed));
 }
 
 } // namespace qv

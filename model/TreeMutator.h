@@ -6,9 +6,11 @@
 
 namespace qv {
 
-// Takes nodes out of a scanned tree after a file operation, or puts in what a file operation
-// brought into it, keeping every ancestor's sums in step. Main thread only, like every other
-// change to a finished tree.
+// Changes a scanned tree after a file operation: takes nodes out, or puts in what the
+// operation brought into it, keeping every ancestor's sums in step. GUI thread only, like
+// every other change to a finished tree. Each call holds a TreeChange while it touches nodes,
+// so walks on other threads (the panels') never read a node while it changes; any other
+// change of a tree a window holds must do the same.
 class TreeMutator {
 public:
     // Removes `node` from its parent's children (by identity; the others keep their
@@ -36,6 +38,11 @@ public:
     // counts it as part of the tree. The change in size goes onto every ancestor. The node
     // keeps its identity, so the focus, the rows and the cleanup list holding it stay valid.
     static void replaceContent(FileNode& node, FileNode& fresh);
+    // After the download of `node` was removed: it and everything under it keep nothing
+    // allocated, the node and its downloaded descendants become placeholders, and its
+    // allocated size is taken off every ancestor; logical sizes stay. The node stays in the
+    // tree, and taking one of its items off later subtracts nothing more.
+    static void evict(FileNode& node);
 };
 
 } // namespace qv

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -56,9 +57,14 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
     stripLayout->setSpacing(0);
     selectAll_ = new CleanupGroupCheckbox(
         cleanupListStore_, settingsStore_, [this] { return entryNodes(); }, strip);
+    // The entries change only with a refresh, which tells the box.
+    selectAll_->keepRowsUntilNodesChanged();
     selectAll_->setFixedWidth(22);
     stripLayout->addWidget(selectAll_);
     stripLayout->addStretch(1);
+    updating_ = makeUpdatingLabel(strip);
+    stripLayout->addWidget(updating_);
+    stripLayout->addSpacing(8);
     layout->addWidget(strip);
     layout->addWidget(new Divider(this));
 
@@ -152,6 +158,9 @@ BiggestFilesView::BiggestFilesView(BiggestFilesViewModel* viewModel, CleanupList
         // entry is listed.
         applySelection();
     });
+    connect(viewModel_, &BiggestFilesViewModel::updatingChanged, this,
+            [this] { updating_->setVisible(viewModel_->isUpdating()); });
+    updating_->setVisible(viewModel_->isUpdating());
     takeEntryNodes();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QTableView;
 
 namespace qv {
@@ -72,6 +73,7 @@ private:
     BiggestFilesTableModel* tableModel_;
     QTableView* table_;
     CleanupGroupCheckbox* selectAll_;
+    QLabel* updating_;
     std::vector<FileNodePtr> entryNodes_;
     std::optional<int64_t> selectedEntryID_;
     std::optional<int64_t> lastClickedEntryID_;

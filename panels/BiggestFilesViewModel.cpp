@@ -1,6 +1,6 @@
 #include "panels/BiggestFilesViewModel.h"
 
-#include "panels/TreeWalk.h"
+#include "model/TreeWalk.h"
 
 #include <algorithm>
 
@@ -15,8 +15,13 @@ namespace {
 // the order of the walk.
 class Winners {
 public:
-    explicit Winners(size_t limit) : limit_(limit) {
-        heap_.reserve(size_t(std::min<int64_t>(int64_t(limit), BiggestFilesViewModel::kMaxReserved)));
+    explicit Winners(size_t limit) : limit_(limit) {}
+
+    // Empty again, with room for the winners.
+    void reset() {
+        heap_.clear();
+        heap_.reserve(std::min<size_t>(limit_, BiggestFilesViewModel::kMaxReserved));
+        seq_ = 0;
     }
 
     void offer(FileNode* node) {
@@ -85,7 +90,8 @@ private:
 
 } // namespace
 
-BiggestFilesViewModel::BiggestFilesViewModel(QObject* parent) : QObject(parent) {}
+BiggestFilesViewModel::BiggestFilesViewModel(QObject* parent)
+    : QObject(parent), refresh_([this] { Q_EMIT updatingChanged(); }) {}
 
 BiggestFilesViewModel::~BiggestFilesViewModel() = default;
 
@@ -103,19 +109,43 @@ std::string BiggestFilesViewModel::relativePath(const FileNode& node, const File
 }
 
 void BiggestFilesViewModel::refresh(const FileNodePtr& root, int64_t limit) {
-    std::vector<Entry> entries;
-    if (root && limit > 0) {
-        Winners winners{size_t(limit)};
-        walkDepthFirst(*root, [&](FileNode& node) {
-            if (node.isDirectory())
-                return true;
-            winners.offer(&node);
-            return false;
-        });
-        for (FileNode* node : winners.ranked())
-            entries.push_back({node->id(), FileNodePtr(node), relativePath(*node, *root),
-                               node->allocatedSize(), node->logicalSize()});
+    if (!root || limit <= 0) {
+        refresh_.stop();
+        setEntries({});
+        return;
     }
+    struct State {
+        Winners winners;
+        std::vector<Entry> entries;
+    };
+    auto state = std::make_shared<State>(State{Winners{size_t(limit)}, {}});
+    PanelRefresh::Steps steps;
+    steps.walk = [root, state](BackgroundTreeWalk::Control& control) {
+        state->winners.reset();
+        state->entries.clear();
+        const bool done = walkDepthFirstWhile(
+            *root,
+            [&](FileNode& node) {
+                if (node.isDirectory())
+                    return true;
+                state->winners.offer(&node);
+                return false;
+            },
+            [&] { return control.keepGoing(); });
+        if (!done)
+            return false;
+        // While the tree cannot change: the winners become references, with their paths.
+        for (FileNode* node : state->winners.ranked())
+            state->entries.push_back({node->id(), FileNodePtr(node), relativePath(*node, *root),
+                                      node->allocatedSize(), node->logicalSize()});
+        return true;
+    };
+    steps.publish = [this, state] { setEntries(std::move(state->entries)); };
+    steps.clear = [this] { setEntries({}); };
+    refresh_.start(root, std::move(steps));
+}
+
+void BiggestFilesViewModel::setEntries(std::vector<Entry> entries) {
     entries_ = std::move(entries);
     Q_EMIT entriesChanged();
 }

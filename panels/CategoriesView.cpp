@@ -14,6 +14,7 @@
 #include "panels/PanelRowDelegate.h"
 #include "panels/PanelWidgets.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -275,6 +276,15 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
 
     emptyState_ = makeEmptyState(Symbol::grid2x2, tr("Scan a source to see its storage by category"), pages_);
     pages_->addWidget(emptyState_);
+    // Before the first figures of a new tree are in.
+    updatingState_ = new QWidget(pages_);
+    auto* updatingLayout = new QVBoxLayout(updatingState_);
+    updatingLayout->addStretch(1);
+    QLabel* waiting = makeUpdatingLabel(updatingState_);
+    waiting->show();
+    updatingLayout->addWidget(waiting, 0, Qt::AlignHCenter);
+    updatingLayout->addStretch(1);
+    pages_->addWidget(updatingState_);
 
     content_ = new QWidget(pages_);
     auto* contentLayout = makeFlushColumn(content_);
@@ -284,9 +294,14 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
     headerLayout->setSpacing(6);
     bar_ = new DistributionBar(header);
     headerLayout->addWidget(bar_);
+    auto* totalLine = new QHBoxLayout;
+    totalLine->setContentsMargins(0, 0, 0, 0);
     total_ = secondaryLabel(QString(), header);
     total_->setFont(captionFont(font()));
-    headerLayout->addWidget(total_);
+    totalLine->addWidget(total_, 1);
+    updating_ = makeUpdatingLabel(header);
+    totalLine->addWidget(updating_);
+    headerLayout->addLayout(totalLine);
     contentLayout->addWidget(header);
     contentLayout->addWidget(new Divider(content_));
 
@@ -336,6 +351,7 @@ CategoriesView::CategoriesView(CategoriesViewModel* viewModel, CleanupListStore*
     connect(cleanupListStore_, &CleanupListStore::includedIDsChanged, this, repaintRows);
     connect(settingsStore_, &SettingsStore::allowDeletingHiddenFilesChanged, this, repaintRows);
     connect(viewModel_, &CategoriesViewModel::summariesChanged, this, &CategoriesView::refresh);
+    connect(viewModel_, &CategoriesViewModel::updatingChanged, this, &CategoriesView::refresh);
     refresh();
 }
 
@@ -343,7 +359,9 @@ CategoriesView::~CategoriesView() = default;
 
 void CategoriesView::refresh() {
     const auto& summaries = viewModel_->summaries();
-    pages_->setCurrentWidget(summaries.empty() ? emptyState_ : content_);
+    const bool isUpdating = viewModel_->isUpdating();
+    pages_->setCurrentWidget(!summaries.empty() ? content_ : isUpdating ? updatingState_ : emptyState_);
+    updating_->setVisible(isUpdating);
     std::vector<DistributionBar::Segment> segments;
     for (const auto& summary : summaries)
         segments.push_back(

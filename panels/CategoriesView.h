@@ -79,6 +79,8 @@ private:
     Callbacks callbacks_;
     QStackedWidget* pages_;
     QWidget* emptyState_;
+    QWidget* updatingState_;
+    QLabel* updating_;
     QWidget* content_;
     DistributionBar* bar_;
     QLabel* total_;

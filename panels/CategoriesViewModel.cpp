@@ -1,10 +1,12 @@
 #include "panels/CategoriesViewModel.h"
 
 #include "model/Saturating.h"
-#include "panels/TreeWalk.h"
+#include "model/TreeWalk.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <tuple>
 
 namespace qv {
 
@@ -65,50 +67,28 @@ struct Accumulator {
 
 using Accumulators = std::array<Accumulator, kAllFileCategories.size()>;
 
-// Packages are counted whole and not entered; every other folder is entered.
-void collect(const FileNode& root, Accumulators& into) {
+// Packages are counted whole and not entered; every other folder is entered. False when
+// `keepGoing` stopped the walk.
+template <class KeepGoing> bool collect(const FileNode& root, Accumulators& into, KeepGoing&& keepGoing) {
     const auto& packages = packageExtensions();
-    walkDepthFirst(root, [&](FileNode& node) {
-        const ExtensionKey extension(pathExtension(node.name()));
-        if (node.isDirectory() && !packages.find(extension))
-            return true;
-        into[size_t(categoryForExtension(extension))].count(node);
-        return false;
-    });
+    return walkDepthFirstWhile(
+        root,
+        [&](FileNode& node) {
+            const ExtensionKey extension(pathExtension(node.name()));
+            if (node.isDirectory() && !packages.find(extension))
+                return true;
+            into[size_t(categoryForExtension(extension))].count(node);
+            return false;
+        },
+        keepGoing);
 }
 
-} // namespace
-
-CategoriesViewModel::CategoriesViewModel(QObject* parent) : QObject(parent) {}
-
-CategoriesViewModel::~CategoriesViewModel() = default;
-
-bool CategoriesViewModel::isPackageExtension(std::string_view extension) {
-    return packageExtensions().find(ExtensionKey(extension)).has_value();
-}
-
-void CategoriesViewModel::refresh(const FileNodePtr& root) {
-    if (!root) {
-        if (totalBytes_ != 0) {
-            totalBytes_ = 0;
-            Q_EMIT totalBytesChanged();
-        }
-        summaries_.clear();
-        Q_EMIT summariesChanged();
-        return;
-    }
-
-    Accumulators accumulators;
-    collect(*root, accumulators);
-
+// The categories' summaries from their figures, largest first, and their total.
+std::pair<std::vector<CategoriesViewModel::Summary>, int64_t> summarize(Accumulators& accumulators) {
+    using Summary = CategoriesViewModel::Summary;
     int64_t total = 0;
     for (const Accumulator& a : accumulators)
         total = satAdd(total, a.allocatedSize);
-    if (totalBytes_ != total) {
-        totalBytes_ = total;
-        Q_EMIT totalBytesChanged();
-    }
-
     std::vector<Summary> summaries;
     for (FileCategory category : kAllFileCategories) {
         Accumulator& a = accumulators[size_t(category)];
@@ -130,6 +110,51 @@ void CategoriesViewModel::refresh(const FileNodePtr& root) {
     }
     std::stable_sort(summaries.begin(), summaries.end(),
                      [](const Summary& x, const Summary& y) { return x.totalBytes > y.totalBytes; });
+    return {std::move(summaries), total};
+}
+
+} // namespace
+
+CategoriesViewModel::CategoriesViewModel(QObject* parent)
+    : QObject(parent), refresh_([this] { Q_EMIT updatingChanged(); }) {}
+
+CategoriesViewModel::~CategoriesViewModel() = default;
+
+bool CategoriesViewModel::isPackageExtension(std::string_view extension) {
+    return packageExtensions().find(ExtensionKey(extension)).has_value();
+}
+
+void CategoriesViewModel::refresh(const FileNodePtr& root) {
+    if (!root) {
+        refresh_.stop();
+        publish({}, 0);
+        return;
+    }
+    struct State {
+        Accumulators accumulators;
+        std::vector<Summary> summaries;
+        int64_t total = 0;
+    };
+    auto state = std::make_shared<State>();
+    PanelRefresh::Steps steps;
+    steps.walk = [root, state](BackgroundTreeWalk::Control& control) {
+        state->accumulators = {};
+        if (!collect(*root, state->accumulators, [&] { return control.keepGoing(); }))
+            return false;
+        // While the tree cannot change: the top files become references.
+        std::tie(state->summaries, state->total) = summarize(state->accumulators);
+        return true;
+    };
+    steps.publish = [this, state] { publish(std::move(state->summaries), state->total); };
+    steps.clear = [this] { publish({}, 0); };
+    refresh_.start(root, std::move(steps));
+}
+
+void CategoriesViewModel::publish(std::vector<Summary> summaries, int64_t total) {
+    if (totalBytes_ != total) {
+        totalBytes_ = total;
+        Q_EMIT totalBytesChanged();
+    }
     summaries_ = std::move(summaries);
     Q_EMIT summariesChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "model/FileNode.h"
 #include "panels/FileCategory.h"
+#include "panels/PanelRefresh.h"
 
 #include <QObject>
 
@@ -13,7 +14,9 @@ namespace qv {
 
 // How the allocated space of the scanned tree divides over the file categories, with each
 // category's largest files. Package folders (application bundles, photo libraries, projects)
-// count as single files and are not entered. GUI thread only.
+// count as single files and are not entered. GUI thread only; a large tree is walked on a
+// worker (PanelRefresh), meanwhile the figures stay those of the last refresh of the same
+// tree, or none.
 class CategoriesViewModel : public QObject {
     Q_OBJECT
 
@@ -40,8 +43,15 @@ public:
     // The sum over all counted files and packages.
     int64_t totalBytes() const { return totalBytes_; }
     // Rebuilds both from `root`; none empties them. totalBytesChanged only when the total
-    // changed, before summariesChanged, which is announced on every refresh.
+    // changed, before summariesChanged, which is announced on every assignment: once when
+    // the refresh is done here, or when the walk went to a worker, once its result is in
+    // (and once before, when the figures of another tree make way). A later refresh drops an
+    // earlier one still under way.
     void refresh(const FileNodePtr& root);
+    // Whether a refresh is under way on a worker.
+    bool isUpdating() const { return refresh_.isUpdating(); }
+    // See PanelRefresh::setForegroundBudget().
+    void setForegroundBudget(size_t nodes) { refresh_.setForegroundBudget(nodes); }
 
     // Whether a folder with this extension (as written) counts as one file.
     static bool isPackageExtension(std::string_view extension);
@@ -49,10 +59,14 @@ public:
 Q_SIGNALS:
     void summariesChanged();
     void totalBytesChanged();
+    void updatingChanged();
 
 private:
+    void publish(std::vector<Summary> summaries, int64_t total);
+
     std::vector<Summary> summaries_;
     int64_t totalBytes_ = 0;
+    PanelRefresh refresh_;
 };
 
 } // namespace qv

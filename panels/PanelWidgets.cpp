@@ -82,6 +82,13 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     return new SecondaryLabel(text, parent);
 }
 
+QLabel* makeUpdatingLabel(QWidget* parent) {
+    QLabel* label = secondaryLabel(QObject::tr("Updating…"), parent);
+    label->setFont(captionFont(label->font()));
+    label->hide();
+    return label;
+}
+
 namespace {
 
 // A symbol drawn in the secondary colour of the current palette.

@@ -40,6 +40,10 @@ QFont caption2Font(const QFont& base);
 // A label in the secondary text colour, which follows palette changes.
 QLabel* secondaryLabel(const QString& text, QWidget* parent);
 
+// The quiet caption a panel shows while its figures are being worked out off the GUI thread:
+// "Updating…" in the secondary colour and the caption font, hidden until asked for.
+QLabel* makeUpdatingLabel(QWidget* parent);
+
 // A panel's empty state: a large symbol over a line of text, both in the secondary colour,
 // centred in all the space there is. `extra`, when given, goes below them (a button).
 QWidget* makeEmptyState(Symbol symbol, const QString& text, QWidget* parent, QWidget* extra = nullptr,

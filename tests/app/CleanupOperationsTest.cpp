@@ -314,6 +314,34 @@ INSTANTIATE_TEST_SUITE_P(
                                     .expectedListed = {"b", "cloud/ph"}}),
     [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
 
+TEST_F(CleanupOperationsTest, PanelsWalkedOnAWorkerCatchUpWithTheTrashAfterTheConfirmationReturns) {
+    // As for a tree too large to walk within an event: the panels work it out afterwards.
+    biggest.setForegroundBudget(0);
+    categories.setForegroundBudget(0);
+    biggest.refresh(tree.root(), 10);
+    categories.refresh(tree.root());
+    ASSERT_TRUE(test::waitFor([&] { return !biggest.isUpdating() && !categories.isUpdating(); }));
+    const int64_t totalBefore = categories.totalBytes();
+    listItems({"c", "e"});
+    // As the batch ends, the panels have just been asked again and are still walking.
+    bool updatingAtTheEnd = false;
+    int64_t totalAtTheEnd = 0;
+    QObject::connect(&operations, &CleanupOperations::batchFinished, [&] {
+        updatingAtTheEnd = biggest.isUpdating() && categories.isUpdating();
+        totalAtTheEnd = categories.totalBytes();
+    });
+    operations.requestTrashOfCleanupList();
+    operations.confirmTrash();
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(updatingAtTheEnd);
+    EXPECT_EQ(totalAtTheEnd, totalBefore) << "the figures of before stay up meanwhile";
+    ASSERT_TRUE(test::waitFor([&] { return !biggest.isUpdating() && !categories.isUpdating(); }));
+    EXPECT_EQ(categories.totalBytes(), totalBefore - 1200 * kMiB);
+    for (const BiggestFilesViewModel::Entry& entry : biggest.entries())
+        EXPECT_TRUE(isInTree(*entry.node, *tree.root())) << entry.node->name();
+    EXPECT_EQ(biggest.entries().front().node, tree["cloud/dl"]);
+}
+
 TEST_F(CleanupOperationsTest, MovesAndCopiesGoToTheChosenFolderUnderTheItemsName) {
     listItems({"b", "a"});
     operations.copyItems(list.items());

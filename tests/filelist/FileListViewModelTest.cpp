@@ -1,10 +1,15 @@
 #include "FileListFixtures.h"
 
 #include "filelist/FileListViewModel.h"
+#include "filelist/NameCollator.h"
+#include "filelist/RowPresentation.h"
 
 #include <QLocale>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace qv {
 namespace {
@@ -208,6 +213,90 @@ TEST_F(FileListSortTest, LaterComparatorsBreakTiesAndAnEmptyOrderKeepsChildOrder
     model.setSortOrder({});
     EXPECT_EQ(namesOf(model.displayRows()),
               (Names{"file10.txt", "Beta", "file2.txt", "alpha.PNG", "FILE2.txt", "archive"}));
+}
+
+// Thousands of rows take the radix path: keys with many ties, names that collate alike,
+// undated rows, negative zero among the dates, every key forward and reverse, several
+// comparators, folders first on and off. The order must be the one a stable sort by the
+// comparators gives.
+TEST(FileListSortAtScaleTest, ThousandsOfRowsSortAsAStableSortByTheComparatorsWould) {
+    std::mt19937 random(7);
+    const char* stems[] = {"file", "FILE", "File ", "report", "Ärger", "zeta"};
+    const char* extensions[] = {".txt", ".TXT", ".png", "", ".tar.gz"};
+    const double dates[] = {0.0, -0.0, 1.5e9, 1.5e9 + 0.25, -100.0};
+    std::vector<test::NodeShape> shapes;
+    for (int i = 0; i < 6000; ++i) {
+        test::NodeShape shape;
+        shape.name =
+            std::string(stems[random() % 6]) + std::to_string(random() % 40) + extensions[random() % 5];
+        shape.isDirectory = random() % 7 == 0;
+        shape.allocatedSize = int64_t(random() % 25) * 4096 - (random() % 50 == 0 ? 8192 : 0);
+        if (random() % 4 != 0)
+            shape.modificationDate = dates[random() % 5];
+        shapes.push_back(shape);
+    }
+    FileNodePtr folder = makeFolder(shapes);
+    const std::vector<FileNodePtr> children(folder->children().begin(), folder->children().end());
+
+    using K = FileListSortKey;
+    using Order = std::vector<FileListSortComparator>;
+    const std::vector<Order> orders = {
+        {{K::allocatedSize, true}},
+        {{K::allocatedSize, false}},
+        {{K::name, false}},
+        {{K::name, true}, {K::allocatedSize, true}},
+        {{K::modificationSortKey, false}, {K::kindLabel, true}, {K::name, false}},
+        {{K::modificationSortKey, true}},
+        {{K::kindLabel, false}, {K::allocatedSize, false}, {K::kindLabel, true}},
+        {},
+    };
+    const NameCollator collator;
+    const auto compareBy = [&](const FileListSortComparator& c, const FileNode& a, const FileNode& b) {
+        int result = 0;
+        switch (c.key) {
+        case K::name:
+            result = collator.compare(displayName(a), displayName(b));
+            break;
+        case K::kindLabel:
+            result = collator.compare(QString::fromStdString(a.kindLabel()),
+                                      QString::fromStdString(b.kindLabel()));
+            break;
+        case K::modificationSortKey:
+            result = modificationSortKey(a) < modificationSortKey(b)
+                         ? -1
+                         : modificationSortKey(b) < modificationSortKey(a);
+            break;
+        case K::allocatedSize:
+            result = a.allocatedSize() < b.allocatedSize() ? -1 : b.allocatedSize() < a.allocatedSize();
+            break;
+        }
+        return c.isReverse ? -result : result;
+    };
+    for (const Order& order : orders) {
+        for (bool foldersFirst : {false, true}) {
+            std::vector<FileNodePtr> expected = children;
+            auto split = expected.begin();
+            if (foldersFirst)
+                split = std::stable_partition(expected.begin(), expected.end(),
+                                              [](const FileNodePtr& n) { return n->isDirectory(); });
+            const auto less = [&](const FileNodePtr& a, const FileNodePtr& b) {
+                for (const FileListSortComparator& c : order)
+                    if (const int result = compareBy(c, *a, *b))
+                        return result < 0;
+                return false;
+            };
+            std::stable_sort(expected.begin(), split, less);
+            std::stable_sort(split, expected.end(), less);
+
+            // Every child, negative sizes of a damaged file system included.
+            FileListViewModel model;
+            model.setSortOrder(order);
+            EXPECT_TRUE(model.sortRows(children, foldersFirst) == expected)
+                << "order of " << order.size() << " comparator(s), first key "
+                << (order.empty() ? -1 : int(order.front().key)) << ", folders first " << foldersFirst;
+            EXPECT_TRUE(model.sortRows(children, foldersFirst) == expected) << "again, with the names ranked";
+        }
+    }
 }
 
 TEST(FileListCollatorTest, DigitsCompareByValueUnderTheCLocaleToo) {

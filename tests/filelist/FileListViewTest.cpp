@@ -213,6 +213,45 @@ TEST_F(FileListViewTest, RebuildsKeepTheSelectionOnItsNodeWithoutRunningTheRules
     EXPECT_TRUE(listed().empty());
 }
 
+// Thousands of rows are found through the table's index of ids, which a rebuild renews: a
+// selection from elsewhere lands on its row, a Shift range spans the rows between, and after
+// the rows moved both still hold.
+TEST(FileListViewLargeTest, SelectionsAndRangesFindTheirRowsAmongThousands) {
+    std::vector<test::NodeShape> shapes;
+    for (int i = 0; i < 6000; ++i)
+        shapes.push_back({.name = "file" + std::to_string(i), .allocatedSize = 100000 - i});
+    FileNodePtr folder = test::makeFolder(shapes);
+    test::Stores stores;
+    FileListViewModel model;
+    FileListView view(&model, &stores.cleanup, stores.settings.get(), {});
+    view.resize(1100, 500);
+    view.show();
+    view.setFocusedNode(folder);
+    FileListInspector inspector(view);
+    const auto selectedName = [&] {
+        const auto rows = inspector.table()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? std::string(inspector.tableModel()->nodeAt(rows.front().row())->name())
+                                : "";
+    };
+
+    view.setSelectedNodeID(folder->children()[4000]->id());
+    EXPECT_EQ(selectedName(), "file4000");
+    EXPECT_EQ(inspector.anchor(), folder->children()[4000]->id());
+    inspector.click(inspector.rowOf("file5000"), Qt::ShiftModifier);
+    EXPECT_EQ(stores.cleanup.items().size(), 1001u);
+
+    // Smallest first: every row moves, and the index with them.
+    inspector.table()->horizontalHeader()->setSortIndicator(FileListTableModel::sizeColumn,
+                                                            Qt::AscendingOrder);
+    EXPECT_EQ(test::namesOf(inspector.tableModel()->rows()).front(), "file5999");
+    EXPECT_EQ(selectedName(), "file5000");
+    view.setSelectedNodeID(folder->children()[10]->id());
+    EXPECT_EQ(selectedName(), "file10");
+    inspector.click(inspector.rowOf("file3000"), Qt::ShiftModifier);
+    EXPECT_EQ(stores.cleanup.items().size(), 1001u + 2991u)
+        << "file10 … file3000 join what was listed before";
+}
+
 TEST_F(FileListViewTest, ANewFolderForgetsTheAnchor) {
     inspector->click(row("a"));
     FileNodePtr other =

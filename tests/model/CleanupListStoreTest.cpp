@@ -7,12 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
 namespace {
+
+std::unordered_set<int64_t> idsOf(const CleanupListStore& store) {
+    std::unordered_set<int64_t> ids;
+    store.includedIDs().forEach([&](int64_t id, uint32_t) { ids.insert(id); });
+    return ids;
+}
 
 FileNodePtr node(std::string_view name, bool dir = false, int64_t logical = 0, int64_t allocated = 0,
                  CloudStatus cloud = CloudStatus::notApplicable) {
@@ -61,7 +70,7 @@ TEST(CleanupListStore, AddingPutsANodeOnOnceAndAnnouncesOnlyARealAddition) {
     store.add(nullptr);
 
     EXPECT_EQ(names(store.items()), (std::vector<std::string>{"a", ".hidden"}));
-    EXPECT_EQ(store.includedIDs(), (std::unordered_set<int64_t>{a->id(), hidden->id()}));
+    EXPECT_EQ(idsOf(store), (std::unordered_set<int64_t>{a->id(), hidden->id()}));
     EXPECT_EQ(heard.items.count(), 2);
 }
 
@@ -76,7 +85,7 @@ TEST(CleanupListStore, RemovingKeepsTheOrderOfTheOthersAndAnnouncesOnlyARealRemo
 
     store.remove(b);
     EXPECT_EQ(names(store.items()), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(store.includedIDs(), (std::unordered_set<int64_t>{a->id(), c->id()}));
+    EXPECT_EQ(idsOf(store), (std::unordered_set<int64_t>{a->id(), c->id()}));
     EXPECT_EQ(heard.ids.count(), 1);
     EXPECT_EQ(heard.items.count(), 1);
 
@@ -344,7 +353,7 @@ TEST(CleanupListStore, EverySequenceOfOperationsKeepsOrderMembershipAndAnnouncem
             std::unordered_set<int64_t> idsOfItems;
             for (const FileNodePtr& item : store.items())
                 idsOfItems.insert(item->id());
-            EXPECT_EQ(store.includedIDs(), idsOfItems);
+            EXPECT_EQ(idsOf(store), idsOfItems);
             int64_t expectedTotal = 0;
             for (const auto& [name, n] : byName) {
                 const bool listed =
@@ -380,6 +389,40 @@ TEST(CleanupListStore, AnItemKeepsItsRealLocationAfterItsTreeIsFreed) {
 
     store.removeItems("/home/me/Documents");
     EXPECT_TRUE(store.items().empty()) << "the rescan of the folder still finds it";
+}
+
+TEST(CleanupListStore, ALargeBatchKeepsItsRealLocationsAfterItsTreeIsFreed) {
+    // Thousands of nodes at once have their locations cached on a worker, which holds their
+    // folders until it is done: the tree can only go after that.
+    constexpr int kCount = 10'000;
+    CleanupListStore store;
+    std::vector<FileNodePtr> listed;
+    {
+        auto top = root("/home/me");
+        std::vector<FileNodePtr> folders;
+        for (int f = 0; f < 4; ++f) {
+            auto folder = node("folder" + std::to_string(f), true);
+            std::vector<FileNodePtr> files;
+            for (int i = 0; i < kCount / 4; ++i)
+                files.push_back(node("file" + std::to_string(i)));
+            folder->adoptChildren(std::vector<FileNodePtr>(files));
+            listed.insert(listed.end(), files.begin(), files.end());
+            folders.push_back(folder);
+        }
+        top->adoptChildren(std::move(folders));
+        store.add(listed);
+    } // the tree goes, as on a rescan, once the worker lets go of the folders
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listed.back()->parent() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(listed.back()->parent());
+    ASSERT_EQ(store.items().size(), size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(store.items()[size_t(i)]->url(), "/home/me/folder" + std::to_string(i / (kCount / 4)) +
+                                                       "/file" + std::to_string(i % (kCount / 4)))
+            << i;
+    store.removeItems("/home/me/folder2");
+    EXPECT_EQ(store.items().size(), size_t(kCount - kCount / 4));
 }
 
 TEST(CleanupListStore, ANodeWhoseLocationIsAlreadyLostIsRefused) {

@@ -1,6 +1,9 @@
 #include "panels/BiggestFilesViewModel.h"
 
 #include "PanelTestTree.h"
+#include "support/EventLoopWait.h"
+
+#include "model/TreeMutator.h"
 
 #include <QSignalSpy>
 
@@ -100,11 +103,47 @@ TEST(BiggestFilesViewModel, AVeryDeepTreeIsWalkedWithoutRecursionAndWithoutBuild
     auto root = scanRoot("/deep", {test::deepChain(200000, 42), file("near.bin", 7)});
     BiggestFilesViewModel model;
     model.refresh(root, 5);
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
     EXPECT_EQ(names(model), (std::vector<std::string>{"bottom.bin", "near.bin"}));
     // Only the winners' paths are built, from names, not locations.
     EXPECT_FALSE(test::anyLocationCachedBelow(*root));
     EXPECT_EQ(std::count(model.entries()[0].relativePath.begin(), model.entries()[0].relativePath.end(), '/'),
               200000 - 1);
+}
+
+TEST(BiggestFilesViewModel, AWalkOnAWorkerKeepsTheEntriesOfItsOwnTreeAndNeverShowsThoseOfAnother) {
+    BiggestFilesViewModel model;
+    model.setForegroundBudget(0);
+    QSignalSpy updating(&model, &BiggestFilesViewModel::updatingChanged);
+    auto first = rootWithFiles({5, 9, 1, 7});
+    model.refresh(first, 2);
+    EXPECT_TRUE(model.isUpdating());
+    EXPECT_TRUE(model.entries().empty());
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
+    EXPECT_EQ(names(model), (std::vector<std::string>{"f1", "f3"}));
+    EXPECT_EQ(updating.count(), 2);
+
+    // After a cleanup the old entries stay up while the walk runs, then make way.
+    TreeMutator::remove(*first->children()[1]);
+    model.refresh(first, 2);
+    EXPECT_TRUE(model.isUpdating());
+    EXPECT_EQ(names(model), (std::vector<std::string>{"f1", "f3"}));
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
+    EXPECT_EQ(names(model), (std::vector<std::string>{"f3", "f0"}));
+
+    // Another tree: nothing of the first one stays up meanwhile, and a refresh overtaken by
+    // a newer one never publishes.
+    auto second = rootWithFiles({40, 30});
+    auto third = rootWithFiles({300, 200, 100});
+    QSignalSpy changed(&model, &BiggestFilesViewModel::entriesChanged);
+    model.refresh(second, 2);
+    EXPECT_TRUE(model.entries().empty());
+    model.refresh(third, 2);
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
+    EXPECT_EQ(model.entries().front().allocatedSize, 300);
+    test::waitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(model.entries().front().allocatedSize, 300) << "the second tree's result never came";
+    EXPECT_EQ(changed.count(), 3) << "emptied for the second tree and the third, then the result";
 }
 
 } // namespace

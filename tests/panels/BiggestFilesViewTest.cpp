@@ -4,9 +4,11 @@
 #include "filelist/CleanupCheckbox.h"
 #include "filelist/FileListFixtures.h"
 #include "panels/BiggestFilesTableModel.h"
-#include <QTableView>
+#include "support/EventLoopWait.h"
 
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ public:
     BiggestFilesTableModel* model() const { return view_.tableModel_; }
     CleanupGroupCheckbox* selectAll() const { return view_.selectAll_; }
     std::optional<int64_t> anchor() const { return view_.lastClickedEntryID_; }
+    bool showsUpdatingCaption() const { return view_.updating_->isVisible(); }
     // The centre of a cell, in the table viewport's coordinates.
     QPoint cellCentre(int row, int column) const {
         return table()->visualRect(model()->index(row, column)).center();
@@ -75,6 +78,19 @@ TEST(BiggestFilesView, SpaceTogglesTheCurrentRowsBox) {
     EXPECT_TRUE(f.isListed(2));
     QTest::keyClick(inspect.table(), Qt::Key_Space);
     EXPECT_FALSE(f.isListed(2));
+}
+
+TEST(BiggestFilesView, WhileAWorkerWalksItSaysUpdatingOverTheOldEntriesOfTheSameTree) {
+    BiggestFixture f;
+    BiggestFilesViewInspector inspect(*f.view);
+    EXPECT_FALSE(inspect.showsUpdatingCaption());
+    f.model.setForegroundBudget(0);
+    f.model.refresh(f.root, 10);
+    EXPECT_TRUE(inspect.showsUpdatingCaption());
+    EXPECT_EQ(inspect.model()->rowCount(), 6) << "the same tree: its entries stay while the walk runs";
+    ASSERT_TRUE(test::waitFor([&] { return !f.model.isUpdating(); }));
+    EXPECT_FALSE(inspect.showsUpdatingCaption());
+    EXPECT_EQ(inspect.model()->rowCount(), 6);
 }
 
 TEST(BiggestFilesView, NameClicksPutFilesOnTheListWithShiftRangesAndCtrlToggles) {

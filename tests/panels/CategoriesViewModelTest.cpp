@@ -1,6 +1,9 @@
 #include "panels/CategoriesViewModel.h"
 
 #include "PanelTestTree.h"
+#include "support/EventLoopWait.h"
+
+#include "model/TreeMutator.h"
 
 #include <QSignalSpy>
 
@@ -209,10 +212,48 @@ TEST(CategoriesViewModel, AVeryDeepTreeIsWalkedWithoutRecursionAndWithoutBuildin
     auto root = scanRoot("/deep", {test::deepChain(200000, 42)});
     CategoriesViewModel model;
     model.refresh(root);
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
     ASSERT_EQ(model.summaries().size(), 1u);
     EXPECT_EQ(model.summaries()[0].fileCount, 1);
     EXPECT_EQ(model.totalBytes(), 42);
     EXPECT_FALSE(test::anyLocationCachedBelow(*root));
+}
+
+TEST(CategoriesViewModel, AWalkOnAWorkerKeepsTheFiguresOfItsOwnTreeAndNeverShowsThoseOfAnother) {
+    CategoriesViewModel model;
+    model.setForegroundBudget(0);
+    QSignalSpy updating(&model, &CategoriesViewModel::updatingChanged);
+    auto movie = file("movie.mov", 900);
+    auto first = scanRoot("/home/me", {movie, file("notes.txt", 100)});
+    model.refresh(first);
+    EXPECT_TRUE(model.isUpdating());
+    EXPECT_TRUE(model.summaries().empty());
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
+    EXPECT_EQ(model.totalBytes(), 1000);
+    EXPECT_EQ(updating.count(), 2);
+
+    // After a cleanup the old figures stay up while the walk runs, then make way.
+    TreeMutator::remove(*movie);
+    model.refresh(first);
+    EXPECT_TRUE(model.isUpdating());
+    EXPECT_EQ(model.totalBytes(), 1000);
+    ASSERT_NE(summaryOf(model, FileCategory::videos), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
+    EXPECT_EQ(model.totalBytes(), 100);
+    EXPECT_EQ(summaryOf(model, FileCategory::videos), nullptr);
+
+    // Another tree: nothing of the first one stays up meanwhile, and a refresh overtaken by
+    // a newer one never publishes.
+    auto second = scanRoot("/second", {file("song.mp3", 40)});
+    auto third = scanRoot("/third", {file("photo.jpg", 300)});
+    model.refresh(second);
+    EXPECT_TRUE(model.summaries().empty());
+    EXPECT_EQ(model.totalBytes(), 0);
+    model.refresh(third);
+    ASSERT_TRUE(test::waitFor([&] { return !model.isUpdating(); }));
+    test::waitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(model.totalBytes(), 300) << "the second tree's result never came";
+    EXPECT_EQ(summaryOf(model, FileCategory::audio), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "map/SizeText.h"
 #include "panels/CategoriesTreeModel.h"
 #include <QApplication>
+#include "support/EventLoopWait.h"
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -24,6 +25,8 @@ public:
     QTreeView* tree() const { return view_.tree_; }
     CategoriesTreeModel* model() const { return view_.treeModel_; }
     bool showsEmptyState() const { return view_.pages_->currentWidget() == view_.emptyState_; }
+    bool showsUpdatingState() const { return view_.pages_->currentWidget() == view_.updatingState_; }
+    bool showsUpdatingCaption() const { return view_.updating_->isVisible(); }
     QString totalText() const { return view_.total_->text(); }
     const std::set<FileCategory>& expanded() const { return view_.expandedCategories_; }
 
@@ -89,6 +92,23 @@ TEST(CategoriesView, AnEmptyModelShowsTheEmptyStateAndARefreshTheList) {
     f.model.refresh(nullptr);
     EXPECT_TRUE(inspect.showsEmptyState());
     EXPECT_EQ(inspect.totalText(), byteCountText(0) + QStringLiteral(" categorized"));
+}
+
+TEST(CategoriesView, WhileAWorkerWalksItSaysUpdatingOverTheOldFiguresOrInTheirPlace) {
+    CategoriesFixture f;
+    f.model.setForegroundBudget(0);
+    CategoriesViewInspector inspect(*f.view);
+    f.refresh();
+    EXPECT_TRUE(inspect.showsUpdatingState()) << "a new tree: no figures yet, and not the empty state";
+    ASSERT_TRUE(test::waitFor([&] { return !f.model.isUpdating(); }));
+    EXPECT_FALSE(inspect.showsUpdatingState());
+    EXPECT_FALSE(inspect.showsUpdatingCaption());
+    const QString total = inspect.totalText();
+    f.model.refresh(f.root);
+    EXPECT_TRUE(inspect.showsUpdatingCaption()) << "the same tree again: its figures stay, with the caption";
+    EXPECT_EQ(inspect.totalText(), total);
+    ASSERT_TRUE(test::waitFor([&] { return !f.model.isUpdating(); }));
+    EXPECT_FALSE(inspect.showsUpdatingCaption());
 }
 
 TEST(CategoriesView, ACategoryListsItsLargestFilesAndAFooterForTheRest) {
