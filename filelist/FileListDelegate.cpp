@@ -88,7 +88,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         break;
     }
     case FileListTableModel::kindColumn:
-        drawText(*painter, textRect, QString::fromStdString(node.kindLabel()), option.font, secondary);
+        drawText(*painter, textRect, kindLabelText(node), option.font, secondary);
         break;
     case FileListTableModel::modifiedColumn:
         drawText(*painter, textRect, modificationDateText(node), option.font, secondary);

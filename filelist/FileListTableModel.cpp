@@ -160,7 +160,7 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
         break;
     case kindColumn:
         if (role == Qt::DisplayRole)
-            return QString::fromStdString(node.kindLabel());
+            return kindLabelText(node);
         break;
     case modifiedColumn:
         if (role == Qt::DisplayRole)

@@ -205,6 +205,16 @@ QIcon icon(const FileNode& node) {
     return result;
 }
 
+QString kindLabelText(const FileNode& node) {
+    // An extension comes back upper-cased, so neither word can be one.
+    const std::string label = node.kindLabel();
+    if (label == "Folder")
+        return QCoreApplication::translate("RowPresentation", "Folder");
+    if (label == "File")
+        return QCoreApplication::translate("RowPresentation", "File");
+    return QString::fromStdString(label);
+}
+
 QString kindText(const FileNode& node) {
     if (node.isDirectory())
         return QCoreApplication::translate("RowPresentation", "Folder");

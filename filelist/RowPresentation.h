@@ -49,6 +49,10 @@ QIcon icon(const FileNode& node);
 const QIcon& genericFolderIcon();
 const QIcon& genericFileIcon();
 
+// The kind column's text: the node's kind label ("Folder", "File" or the upper-cased
+// extension), with the two words in the user's language.
+QString kindLabelText(const FileNode& node);
+
 // The kind in words: "Folder", the type's description for a known extension ("PNG image"),
 // "XYZ File" for an unknown one, "File" without extension.
 QString kindText(const FileNode& node);

@@ -69,7 +69,7 @@ QVariant BiggestFilesTableModel::data(const QModelIndex& index, int role) const 
         break;
     case Column::kind:
         if (role == Qt::DisplayRole)
-            return QString::fromStdString(node.kindLabel());
+            return kindLabelText(node);
         if (role == Qt::ForegroundRole)
             return secondaryTextColor(QGuiApplication::palette());
         break;
