@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,33 +160,46 @@ TEST(FilePreviewViewTest, LoadsRunOffTheGlobalPoolAndAStaleLoadIsAskedToStop) {
     const auto files = test::childrenOf(folder);
     FilePreviewView view;
     FilePreviewInspector inspector(view);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::stop_token> started;
-    bool release = false;
-    inspector.setStoppableLoader([&](const std::string&, std::stop_token stop) {
-        std::unique_lock lock(mutex);
-        started.push_back(stop);
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
+    // Shared with the loads: a released load still wakes up and leaves its wait after the
+    // test has returned, so what it touches must outlive the test's own frame.
+    struct Loads {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::stop_token> started;
+        bool release = false;
+    };
+    auto loads = std::make_shared<Loads>();
+    inspector.setStoppableLoader([loads](const std::string&, std::stop_token stop) {
+        std::unique_lock lock(loads->mutex);
+        loads->started.push_back(stop);
+        loads->changed.notify_all();
+        loads->changed.wait(lock, [&] { return loads->release; });
         return PreviewContent{};
     });
+    const auto releaseAll = [&] {
+        std::lock_guard lock(loads->mutex);
+        loads->release = true;
+        loads->changed.notify_all();
+    };
+    // A load that never starts fails the test without leaving the other one hanging.
+    const auto waitForStarted = [&](size_t count) {
+        std::unique_lock lock(loads->mutex);
+        if (loads->changed.wait_for(lock, std::chrono::seconds(5),
+                                    [&] { return loads->started.size() == count; }))
+            return true;
+        lock.unlock();
+        releaseAll();
+        return false;
+    };
     view.setNode(files[0]);
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return started.size() == 1; }));
-    }
+    ASSERT_TRUE(waitForStarted(1));
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
-    EXPECT_FALSE(started[0].stop_requested());
+    EXPECT_FALSE(loads->started[0].stop_requested());
     view.setNode(files[1]);
-    EXPECT_TRUE(started[0].stop_requested());
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return started.size() == 2; }));
-        EXPECT_FALSE(started[1].stop_requested());
-        release = true;
-        changed.notify_all();
-    }
+    EXPECT_TRUE(loads->started[0].stop_requested());
+    ASSERT_TRUE(waitForStarted(2));
+    EXPECT_FALSE(loads->started[1].stop_requested());
+    releaseAll();
 }
 
 class RecordingRevealer : public FileRevealer {
