@@ -2,7 +2,7 @@
 
 #include "app/CleanupTotals.h"
 #include "map/SizeText.h"
-#include "model/Saturating.h"
+#include "model/core/Saturating.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 #include "filelist/RowStyle.h"
 #include "map/Symbols.h"
 #include "model/CleanupListStore.h"
-#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
+#include "model/core/NodePrefetch.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

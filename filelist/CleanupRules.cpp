@@ -1,8 +1,8 @@
 #include "filelist/CleanupRules.h"
 
 #include "model/CleanupListStore.h"
-#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
+#include "model/core/NodePrefetch.h"
 
 #include <algorithm>
 #include <vector>

@@ -12,7 +12,7 @@
 // Several rows are added or removed in one batch, so the store announces once per click
 // and views recompute their check states once, not once per row.
 
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <Qt>
 

@@ -7,8 +7,8 @@
 #include "filelist/FileListViewModel.h"
 #include "filelist/RowPresentation.h"
 #include "model/CleanupListStore.h"
-#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
+#include "model/core/NodePrefetch.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 
 #include "filelist/CleanupRules.h"
 #include "filelist/FileRowActions.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QPointer>
 #include <QWidget>

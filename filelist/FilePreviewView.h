@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filelist/PreviewLoader.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QWidget>
 

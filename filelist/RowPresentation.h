@@ -9,7 +9,7 @@
 // costs no file-system call.
 
 #include "map/SizeText.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QIcon>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "map/DisplayChild.h"
 #include "map/MapLabels.h"
 #include "map/SizeText.h"
-#include "model/Saturating.h"
+#include "model/core/Saturating.h"
 
 #include <algorithm>
 

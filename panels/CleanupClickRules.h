@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filelist/CleanupRules.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 #include "panels/JunkSort.h"
 #include "panels/SystemJunkViewModel.h"
 

@@ -4,7 +4,7 @@
 // caption font and the information sheet they open from a row's menu.
 
 #include "map/Symbols.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QFont>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "app/CleanupTotals.h"
 #include "map/SizeText.h"
 #include "model/CleanupListStore.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Small trees for the file list's tests, built in memory: no file is read.
 
 #include "model/CleanupListStore.h"
-#include "model/FileNode.h"
 #include "model/SettingsStore.h"
+#include "model/core/FileNode.h"
 
 #include <QTemporaryDir>
 

@@ -3,8 +3,8 @@
 // Small FileNode trees for the layout tests. Folder sizes are the sums of their
 // children, as a scan leaves them.
 
-#include "model/FileNode.h"
-#include "model/Saturating.h"
+#include "model/core/FileNode.h"
+#include "model/core/Saturating.h"
 
 #include <string_view>
 #include <vector>

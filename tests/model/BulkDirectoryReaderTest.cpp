@@ -1,4 +1,4 @@
-#include "model/BulkDirectoryReader.h"
+#include "model/core/BulkDirectoryReader.h"
 #include "platform/BulkAttributeCall.h"
 #include "support/TempDir.h"
 

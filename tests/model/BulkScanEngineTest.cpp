@@ -1,7 +1,7 @@
-#include "model/BulkScanEngine.h"
+#include "model/core/BulkScanEngine.h"
 
 #include "ScanTestSupport.h"
-#include "model/WorkerPool.h"
+#include "model/core/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // engines must scan them completely, without overflowing the stack or running out of
 // worker threads.
 
-#include "model/BulkScanEngine.h"
-#include "model/FileManagerScanEngine.h"
-#include "model/WorkerPool.h"
+#include "model/core/BulkScanEngine.h"
+#include "model/core/FileManagerScanEngine.h"
+#include "model/core/WorkerPool.h"
 
 #include "ScanTestSupport.h"
 

@@ -2,9 +2,9 @@
 // of its own, outcomes and progress out, a Cancel that stops between items and inside one,
 // and an item read back from disk where a tree wants to take it in.
 
-#include "model/FileBatch.h"
-#include "model/ItemReader.h"
-#include "model/TreePathIndex.h"
+#include "model/core/FileBatch.h"
+#include "model/core/ItemReader.h"
+#include "model/core/TreePathIndex.h"
 #include "support/FakeFileOperations.h"
 #include "support/TempDir.h"
 

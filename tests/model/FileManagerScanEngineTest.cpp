@@ -1,4 +1,4 @@
-#include "model/FileManagerScanEngine.h"
+#include "model/core/FileManagerScanEngine.h"
 
 #include "ScanTestSupport.h"
 

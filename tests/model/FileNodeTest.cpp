@@ -1,6 +1,6 @@
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <gtest/gtest.h>
 

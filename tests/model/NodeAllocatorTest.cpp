@@ -1,4 +1,4 @@
-#include "model/NodeAllocator.h"
+#include "model/core/NodeAllocator.h"
 
 #include <gtest/gtest.h>
 

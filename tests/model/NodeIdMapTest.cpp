@@ -1,4 +1,4 @@
-#include "model/NodeIdMap.h"
+#include "model/core/NodeIdMap.h"
 
 #include <gtest/gtest.h>
 

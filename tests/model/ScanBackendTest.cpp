@@ -1,8 +1,8 @@
 // Rules both scan backends must follow alike, run over each of them.
 
-#include "model/BulkScanEngine.h"
-#include "model/FileManagerScanEngine.h"
-#include "model/WorkerPool.h"
+#include "model/core/BulkScanEngine.h"
+#include "model/core/FileManagerScanEngine.h"
+#include "model/core/WorkerPool.h"
 #include "platform/MountTable.h"
 
 #include "ScanTestSupport.h"

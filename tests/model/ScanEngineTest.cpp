@@ -1,7 +1,7 @@
-#include "model/ScanEngine.h"
+#include "model/core/ScanEngine.h"
 
 #include "ScanTestSupport.h"
-#include "model/BulkDirectoryReader.h"
+#include "model/core/BulkDirectoryReader.h"
 #include "platform/BulkAttributeCall.h"
 
 #include <gtest/gtest.h>

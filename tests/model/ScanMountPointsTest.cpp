@@ -1,4 +1,4 @@
-#include "model/ScanMountPoints.h"
+#include "model/core/ScanMountPoints.h"
 
 #include "support/TempDir.h"
 

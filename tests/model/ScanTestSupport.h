@@ -3,9 +3,9 @@
 // Helpers shared by the scan engine tests: temporary folders, capturing stdout, and
 // walking a finished tree.
 
-#include "model/BulkDirectoryReader.h"
-#include "model/FileNode.h"
-#include "model/ScanBackend.h"
+#include "model/core/BulkDirectoryReader.h"
+#include "model/core/FileNode.h"
+#include "model/core/ScanBackend.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

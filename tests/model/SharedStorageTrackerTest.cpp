@@ -1,5 +1,5 @@
-#include "model/SharedStorageTracker.h"
-#include "model/CloudStatusDetector.h"
+#include "model/core/SharedStorageTracker.h"
+#include "model/core/CloudStatusDetector.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "PanelTestTree.h"
 #include "filelist/FileListFixtures.h"
 #include "model/CleanupListStore.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <gtest/gtest.h>
 

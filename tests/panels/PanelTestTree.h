@@ -4,7 +4,7 @@
 // scan roots and very deep chains.
 
 #include "map/LayoutTestTree.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "filelist/CleanupCheckbox.h"
 #include "filelist/FileListFixtures.h"
 #include "map/SizeText.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 #include "panels/JunkTreeModel.h"
 #include "panels/SharedPreviewPanel.h"
 #include <QLabel>
