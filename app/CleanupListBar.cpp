@@ -3,7 +3,7 @@
 #include "app/CleanupTexts.h"
 #include "filelist/Divider.h"
 #include "filelist/RowPresentation.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/CleanupListStore.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/CleanupTexts.h"
 
 #include "app/CleanupTotals.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/core/Saturating.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "filelist/CleanupRules.h"
 #include "filelist/RowStyle.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "model/core/NodePrefetch.h"

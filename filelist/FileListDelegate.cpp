@@ -6,7 +6,7 @@
 #include "filelist/FileListTableModel.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -11,7 +11,7 @@
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
 #include "filelist/SummaryRow.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 

@@ -4,7 +4,7 @@
 #include "filelist/PlainTextLabels.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 
 #include <QCoreApplication>
 #include <QFrame>

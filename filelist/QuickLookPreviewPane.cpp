@@ -6,7 +6,7 @@
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
 #include "filelist/WindowCloseKeys.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "platform/qt/FileRevealer.h"
 
 #include <QBoxLayout>

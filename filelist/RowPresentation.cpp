@@ -1,7 +1,7 @@
 #include "filelist/RowPresentation.h"
 
 #include "filelist/PlainTextLabels.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

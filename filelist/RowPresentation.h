@@ -1,14 +1,14 @@
 #pragma once
 
 // What every list shows of a node: its name and path as display text, its icon and kind
-// text, its modification date. Sizes come from map/SizeText (byteCountText,
+// text, its modification date. Sizes come from items/SizeText (byteCountText,
 // allocatedSizeText, sharedStorageExplanation), re-exported here so a row needs one header.
 //
 // Nothing here touches the node's file: icons and kinds are decided by the name's extension
 // alone, so a list of a hundred thousand rows, a FIFO or a file on a hung network mount
 // costs no file-system call.
 
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/core/FileNode.h"
 
 #include <QIcon>

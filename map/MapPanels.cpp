@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "items/SizeText.h"
 #include "map/DisplayChild.h"
 #include "map/MapLabels.h"
-#include "map/SizeText.h"
 #include "model/core/Saturating.h"
 
 #include <algorithm>

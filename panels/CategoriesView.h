@@ -2,7 +2,7 @@
 
 #include "filelist/CleanupRules.h"
 #include "filelist/FileRowActions.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "panels/CategoriesViewModel.h"
 #include "panels/FileCategory.h"
 

@@ -6,7 +6,7 @@
 #include "filelist/ItemInfoView.h"
 #include "filelist/RowPresentation.h"
 #include "filelist/RowStyle.h"
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "panels/CleanupClickRules.h"

@@ -4,7 +4,7 @@
 
 #include "app/CleanupTexts.h"
 #include "app/CleanupTotals.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/CleanupListStore.h"
 #include "model/core/TreeMutator.h"
 

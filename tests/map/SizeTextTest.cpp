@@ -1,4 +1,4 @@
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "LayoutTestTree.h"
 
 #include <QLocale>

@@ -2,10 +2,10 @@
 
 #include "PanelTestTree.h"
 #include "filelist/FileListFixtures.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "panels/CategoriesTreeModel.h"
-#include <QApplication>
 #include "support/EventLoopWait.h"
+#include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "PanelTestTree.h"
 #include "filelist/CleanupCheckbox.h"
 #include "filelist/FileListFixtures.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/core/TreeMutator.h"
 #include "panels/JunkTreeModel.h"
 #include "panels/SharedPreviewPanel.h"

@@ -1,4 +1,4 @@
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>

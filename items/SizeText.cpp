@@ -1,4 +1,4 @@
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 
 #include <QCoreApplication>
 #include <QLocale>
