@@ -1,6 +1,6 @@
 #include "app/WindowPresentation.h"
 
-#include "filelist/PlainTextLabels.h"
+#include "items/PlainTextLabels.h"
 #include "items/SizeText.h"
 #include "model/SidebarViewModel.h"
 #include "panels/BiggestFilesViewModel.h"

@@ -14,8 +14,8 @@
 #include "FileListTestAccess.h"
 
 #include "bench/BenchTiming.h"
-#include "filelist/CleanupCheckbox.h"
 #include "filelist/FileListViewModel.h"
+#include "items/CleanupCheckbox.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 

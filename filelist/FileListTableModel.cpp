@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/CloudBadge.h"
 #include "filelist/FileListViewModel.h"
-#include "filelist/RowPresentation.h"
+#include "items/CleanupCheckbox.h"
+#include "items/CloudBadge.h"
+#include "items/RowPresentation.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "model/core/NodePrefetch.h"

@@ -1,6 +1,6 @@
 #include "filelist/SummaryRow.h"
 
-#include "filelist/RowStyle.h"
+#include "items/RowStyle.h"
 #include "items/SizeText.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 
 #include "FileListFixtures.h"
 
-#include "filelist/ItemInfoView.h"
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
+#include "items/ItemInfoView.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
 
 #include <QApplication>
 #include <QTextLayout>

@@ -1,7 +1,7 @@
 #include "FileListFixtures.h"
 
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/CloudBadge.h"
+#include "items/CleanupCheckbox.h"
+#include "items/CloudBadge.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

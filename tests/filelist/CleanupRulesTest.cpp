@@ -1,6 +1,6 @@
 #include "FileListFixtures.h"
 
-#include "filelist/CleanupRules.h"
+#include "items/CleanupRules.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "filelist/FileListViewModel.h"
 #include "filelist/NameCollator.h"
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QLocale>
 #include <QSignalSpy>

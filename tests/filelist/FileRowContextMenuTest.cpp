@@ -1,6 +1,6 @@
 #include "FileListFixtures.h"
 
-#include "filelist/FileRowContextMenu.h"
+#include "items/FileRowContextMenu.h"
 #include "platform/qt/FileRevealer.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "FileListFixtures.h"
 
-#include "filelist/ItemInfoView.h"
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
+#include "items/ItemInfoView.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 
-#include "filelist/PreviewLoader.h"
-#include "filelist/RowPresentation.h"
+#include "items/PreviewLoader.h"
+#include "items/RowPresentation.h"
 #include "platform/qt/FileRevealer.h"
 
 #include <QImage>

@@ -3,9 +3,9 @@
 // Test access to the preview's private parts: its loader and executor, and the pane's
 // widgets.
 
-#include "filelist/FilePreviewView.h"
-#include "filelist/PlainTextLabels.h"
-#include "filelist/QuickLookPreviewPane.h"
+#include "items/FilePreviewView.h"
+#include "items/PlainTextLabels.h"
+#include "items/QuickLookPreviewPane.h"
 
 #include <QLabel>
 #include <QStackedLayout>

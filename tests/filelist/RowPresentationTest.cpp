@@ -1,7 +1,7 @@
 #include "FileListFixtures.h"
 #include "support/TempDir.h"
 
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QTextDocument>
 #include <gtest/gtest.h>

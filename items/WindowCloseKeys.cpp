@@ -1,4 +1,4 @@
-#include "filelist/WindowCloseKeys.h"
+#include "items/WindowCloseKeys.h"
 
 #include <QShortcut>
 #include <QWidget>

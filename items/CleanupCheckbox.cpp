@@ -1,7 +1,7 @@
-#include "filelist/CleanupCheckbox.h"
+#include "items/CleanupCheckbox.h"
 
-#include "filelist/CleanupRules.h"
-#include "filelist/RowStyle.h"
+#include "items/CleanupRules.h"
+#include "items/RowStyle.h"
 #include "items/Symbols.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"

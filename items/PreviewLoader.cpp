@@ -1,4 +1,4 @@
-#include "filelist/PreviewLoader.h"
+#include "items/PreviewLoader.h"
 
 #include "platform/UniqueFd.h"
 

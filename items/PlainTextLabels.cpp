@@ -1,6 +1,6 @@
-#include "filelist/PlainTextLabels.h"
+#include "items/PlainTextLabels.h"
 
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "filelist/FileRowContextMenu.h"
+#include "items/FileRowContextMenu.h"
 
-#include "filelist/CleanupRules.h"
+#include "items/CleanupRules.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "platform/qt/FileRevealer.h"

@@ -1,12 +1,12 @@
-#include "filelist/QuickLookPreviewPane.h"
+#include "items/QuickLookPreviewPane.h"
 
-#include "filelist/Divider.h"
-#include "filelist/FilePreviewView.h"
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
-#include "filelist/RowStyle.h"
-#include "filelist/WindowCloseKeys.h"
+#include "items/Divider.h"
+#include "items/FilePreviewView.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
+#include "items/RowStyle.h"
 #include "items/Symbols.h"
+#include "items/WindowCloseKeys.h"
 #include "platform/qt/FileRevealer.h"
 
 #include <QBoxLayout>

@@ -1,4 +1,4 @@
-#include "filelist/CleanupRules.h"
+#include "items/CleanupRules.h"
 
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"

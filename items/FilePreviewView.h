@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filelist/PreviewLoader.h"
+#include "items/PreviewLoader.h"
 #include "model/core/FileNode.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "filelist/FilePreviewView.h"
+#include "items/FilePreviewView.h"
 
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
-#include "filelist/RowStyle.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
+#include "items/RowStyle.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

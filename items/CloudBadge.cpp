@@ -1,6 +1,6 @@
-#include "filelist/CloudBadge.h"
+#include "items/CloudBadge.h"
 
-#include "filelist/RowStyle.h"
+#include "items/RowStyle.h"
 
 #include <QCoreApplication>
 #include <QPainter>

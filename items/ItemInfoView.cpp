@@ -1,9 +1,9 @@
-#include "filelist/ItemInfoView.h"
+#include "items/ItemInfoView.h"
 
-#include "filelist/Divider.h"
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
-#include "filelist/RowStyle.h"
+#include "items/Divider.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
+#include "items/RowStyle.h"
 #include "items/Symbols.h"
 
 #include <QCoreApplication>

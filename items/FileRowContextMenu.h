@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filelist/FileRowActions.h"
+#include "items/FileRowActions.h"
 #include "model/core/FileNode.h"
 
 #include <functional>

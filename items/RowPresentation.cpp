@@ -1,6 +1,6 @@
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
-#include "filelist/PlainTextLabels.h"
+#include "items/PlainTextLabels.h"
 #include "items/Symbols.h"
 
 #include <QCoreApplication>
