@@ -4,8 +4,9 @@
 #   scripts/setup.sh test    install, build and run every test, then run them again in
 #                            two checking builds: all of them under AddressSanitizer and
 #                            UndefinedBehaviorSanitizer (build-asan/, nodes from the
-#                            general allocator), and the model and platform tests under
-#                            ThreadSanitizer (build-tsan/); any finding fails the run
+#                            general allocator), and the scan core, model and platform
+#                            tests under ThreadSanitizer (build-tsan/); any finding fails
+#                            the run
 #   scripts/setup.sh build   install and build only
 # Safe to run again: packages already present are not installed twice and the build
 # folders are reused.
@@ -78,10 +79,10 @@ case "$mode" in
         if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
             launcher=(setarch "$(uname -m)" -R)
         fi
-        echo "== ThreadSanitizer: model and platform tests"
+        echo "== ThreadSanitizer: scan core, model and platform tests"
         configure_and_build "$build-tsan" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF \
-            --target test_model test_platform
-        run_tests "$build-tsan" -L '^(model|platform)$'
+            --target test_core test_model test_platform
+        run_tests "$build-tsan" -L '^(core|model|platform)$'
         ;;
     run)
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,5 @@
 #include "model/ScanCoordinator.h"
-#include "ScanTestSupport.h"
+#include "core/ScanTestSupport.h"
 #include "model/CleanupListStore.h"
 #include "model/SidebarViewModel.h"
 #include "model/core/BulkScanEngine.h"
