@@ -1,5 +1,5 @@
 #include "items/SizeText.h"
-#include "LayoutTestTree.h"
+#include "support/LayoutTestTree.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
