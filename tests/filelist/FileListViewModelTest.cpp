@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "items/ItemFixtures.h"
 
 #include "filelist/FileListViewModel.h"
 #include "filelist/NameCollator.h"

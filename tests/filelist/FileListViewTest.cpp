@@ -1,5 +1,5 @@
-#include "FileListFixtures.h"
 #include "FileListTestAccess.h"
+#include "items/ItemFixtures.h"
 
 #include "filelist/FileListViewModel.h"
 #include "items/CleanupCheckbox.h"

@@ -1,7 +1,7 @@
 #include "panels/CategoriesView.h"
 
 #include "PanelTestTree.h"
-#include "filelist/FileListFixtures.h"
+#include "items/ItemFixtures.h"
 #include "items/SizeText.h"
 #include "panels/CategoriesTreeModel.h"
 #include "support/EventLoopWait.h"

@@ -1,7 +1,7 @@
 #include "panels/CleanupClickRules.h"
 
 #include "PanelTestTree.h"
-#include "filelist/FileListFixtures.h"
+#include "items/ItemFixtures.h"
 #include "model/CleanupListStore.h"
 #include "model/core/TreeMutator.h"
 

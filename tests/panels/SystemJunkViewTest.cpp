@@ -1,8 +1,8 @@
 #include "panels/SystemJunkView.h"
 
 #include "PanelTestTree.h"
-#include "filelist/FileListFixtures.h"
 #include "items/CleanupCheckbox.h"
+#include "items/ItemFixtures.h"
 #include "items/SizeText.h"
 #include "model/core/TreeMutator.h"
 #include "panels/JunkTreeModel.h"

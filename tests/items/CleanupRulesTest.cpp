@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 
 #include "items/CleanupRules.h"
 

@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 #include "support/TempDir.h"
 
 #include "items/RowPresentation.h"

@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 
 #include "items/FileRowContextMenu.h"
 #include "platform/qt/FileRevealer.h"

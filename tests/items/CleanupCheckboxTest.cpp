@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 
 #include "items/CleanupCheckbox.h"
 #include "items/CloudBadge.h"

@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 
 #include "items/ItemInfoView.h"
 #include "items/PlainTextLabels.h"

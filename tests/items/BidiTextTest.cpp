@@ -1,7 +1,7 @@
 // Names with directional controls or right-to-left letters, drawn among other text and shown
 // where the user decides what happens to an item.
 
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 
 #include "items/ItemInfoView.h"
 #include "items/PlainTextLabels.h"

@@ -1,4 +1,4 @@
-#include "FileListFixtures.h"
+#include "ItemFixtures.h"
 #include "PreviewTestAccess.h"
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
