@@ -1,6 +1,7 @@
 #pragma once
 
-// Small trees for the file list's tests, built in memory: no file is read.
+// Small trees and the two stores for the tests of the item widgets and of the views that
+// show them (the folder list, the panels), built in memory: no file is read.
 
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"

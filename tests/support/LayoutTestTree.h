@@ -1,7 +1,7 @@
 #pragma once
 
-// Small FileNode trees for the layout tests. Folder sizes are the sums of their
-// children, as a scan leaves them.
+// Small FileNode trees for the layout, panel and size-text tests. Folder sizes are the sums
+// of their children, as a scan leaves them.
 
 #include "model/core/FileNode.h"
 #include "model/core/Saturating.h"
