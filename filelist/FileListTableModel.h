@@ -62,6 +62,7 @@ Q_SIGNALS:
 
 private:
     friend class FileListInspector;
+    friend class FileListBenchInspector;
 
     void reconcile();
 

@@ -82,6 +82,7 @@ Q_SIGNALS:
 
 private:
     friend class FileListInspector;
+    friend class FileListBenchInspector;
 
     void refreshModel();
     void rowsChanged();
