@@ -1,9 +1,9 @@
 #include "model/CleanupListStore.h"
 
-#include "model/NodePrefetch.h"
-#include "model/Saturating.h"
 #include "model/ScanCoordinator.h"
-#include "model/WorkerPool.h"
+#include "model/core/NodePrefetch.h"
+#include "model/core/Saturating.h"
+#include "model/core/WorkerPool.h"
 #include "platform/ItemPath.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "model/ScanSource.h"
 
-#include "model/ScanEngine.h"
+#include "model/core/ScanEngine.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #include "panels/CategoriesViewModel.h"
 
-#include "model/Saturating.h"
-#include "model/TreeWalk.h"
+#include "model/core/Saturating.h"
+#include "model/core/TreeWalk.h"
 
 #include <algorithm>
 #include <array>

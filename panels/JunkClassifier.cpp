@@ -1,6 +1,6 @@
 #include "panels/JunkClassifier.h"
 
-#include "model/CloudStatusDetector.h"
+#include "model/core/CloudStatusDetector.h"
 #include <algorithm>
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "shell/SidebarView.h"
 
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "model/SidebarViewModel.h"
 #include "platform/qt/DesktopKeys.h"
 #include "platform/qt/FileRevealer.h"

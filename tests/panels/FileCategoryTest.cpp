@@ -1,6 +1,6 @@
 #include "panels/FileCategory.h"
 
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <gtest/gtest.h>
 
