@@ -13,9 +13,9 @@ namespace qv {
 // How a panel model refreshes from the scan root without stalling the window. A small tree
 // is walked at once on the GUI thread; a walk that would take longer than a sliver of a frame
 // is handed to a worker (BackgroundTreeWalk), and its result is published when it comes
-// back; the next refresh of that tree goes to a worker at once. Until then the model keeps what it showed, when that is of the same tree (a refresh
-// after a cleanup), or shows nothing, when it is of another tree: no panel mixes two trees.
-// GUI thread only.
+// back; the next refresh of that tree goes to a worker at once. Until then the model keeps what it showed,
+// when that is of the same tree (a refresh after a cleanup), or shows nothing, when it is of another tree: no
+// panel mixes two trees. GUI thread only.
 class PanelRefresh {
 public:
     // About a millisecond of walking.

@@ -6,9 +6,9 @@
 #include "shell/SymbolLabel.h"
 #include "shell/ToneLabel.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>

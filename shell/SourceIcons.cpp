@@ -153,8 +153,9 @@ void paintFallback(QPainter& p, SourceIconKind kind, double s) {
 
 QIcon fallbackIcon(SourceIconKind kind) {
     static constexpr int kSizes[] = {16, 20, 24, 32, 48, 64};
-    return paintedIcon(kSizes, 1.0,
-                       [kind](QPainter& painter, const QRectF& rect) { paintFallback(painter, kind, rect.width()); });
+    return paintedIcon(kSizes, 1.0, [kind](QPainter& painter, const QRectF& rect) {
+        paintFallback(painter, kind, rect.width());
+    });
 }
 
 } // namespace
