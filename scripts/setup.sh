@@ -2,7 +2,9 @@
 # Installs what Quorvane needs on Debian 12, builds it, and then runs it or its tests.
 #   scripts/setup.sh run     install, build and start the application (needs a desktop session)
 #   scripts/setup.sh test    install, check that includes follow the layers
-#                            (scripts/check-layers.sh), build and run every test, then
+#                            (scripts/check-layers.sh) and that the C++ files are
+#                            formatted (scripts/check-format.sh), build with warnings as
+#                            errors and run every test, then
 #                            run them again in two checking builds: all of them under
 #                            AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/,
 #                            nodes from the general allocator), and the scan core, model
@@ -21,7 +23,7 @@ build="${QV_BUILD_DIR:-$root/build}"
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev clang-format
     xvfb xauth util-linux fonts-dejavu-core
 )
 
@@ -62,13 +64,19 @@ run_tests() { # folder, then ctest options
         --parallel "$(nproc)" --timeout 600 "$@")
 }
 
+warnings=-DQV_WERROR=OFF
 if [ "$mode" = test ]; then
-    # Includes that break the layers fail the run before anything is built.
+    # Includes that break the layers and unformatted files fail the run before anything
+    # is built.
     echo "== Layers"
     bash "$root/scripts/check-layers.sh"
+    echo "== Format"
+    bash "$root/scripts/check-format.sh"
+    # Only the plain build: the sanitizers' instrumentation brings warnings of its own.
+    warnings=-DQV_WERROR=ON
 fi
 
-configure_and_build "$build"
+configure_and_build "$build" "$warnings"
 
 case "$mode" in
     build) ;;
