@@ -2,6 +2,7 @@
 
 #include "items/SizeText.h"
 #include "map/BandedFill.h"
+#include "map/MapColors.h"
 #include "map/MapGeometry.h"
 
 #include <QFontMetricsF>
@@ -27,26 +28,10 @@ using namespace mapdraw;
 
 namespace {
 
-constexpr double kHiddenNodeOpacity = 0.65;
 constexpr double kGlowRadiusFactor = 1.05;
 // Below this side a treemap rectangle's sheen cannot be seen (its strongest white is
 // 3.5 %), and it is left out.
 constexpr double kTreemapSheenMinSide = 8;
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
-
-QColor white(double alpha) {
-    return withAlpha(Qt::white, alpha);
-}
-
-QColor baseColor(const MapSegment& segment) {
-    if (segment.isNodeSegment() && segment.node && segment.node->isHidden())
-        return withAlpha(segment.color, segment.color.alphaF() * kHiddenNodeOpacity);
-    return segment.color;
-}
 
 void drawTextTopLeft(QPainter& painter, const QFont& font, QPointF topLeft, const QString& text) {
     painter.setFont(font);
@@ -84,12 +69,6 @@ void strokeShape(QPainter& painter, const QPainterPath& path, double width, cons
     stroker.setJoinStyle(Qt::MiterJoin);
     stroker.setCapStyle(Qt::FlatCap);
     fillShape(painter, stroker.createStroke(path), color, color.alpha() == 255);
-}
-
-// A colour as it looks under a black line of `opacity`.
-QColor darkened(const QColor& color, double opacity) {
-    return QColor::fromRgbF(float(color.redF() * (1 - opacity)), float(color.greenF() * (1 - opacity)),
-                            float(color.blueF() * (1 - opacity)), color.alphaF());
 }
 
 QColor mixed(const QColor& a, const QColor& b) {
@@ -138,8 +117,6 @@ QColor composedOver(const QColor& over, const QColor& under) {
                             float(over.greenF() * a + under.greenF() * (1 - a)),
                             float(over.blueF() * a + under.blueF() * (1 - a)), 1.0f);
 }
-
-QColor underWhite(const QColor& color, double alpha);
 
 // The text colour of a coloured rectangle's label, chosen against the fill as drawn: its
 // colour on the window's background, lightened by the sheen at the top and by the hover or
@@ -225,13 +202,6 @@ size_t colourRunEnd(const Ring& ring, size_t first) {
            baseColor(*ring.segments[end]) == color)
         ++end;
     return end;
-}
-
-// White at `alpha` over an opaque colour, as an opaque colour.
-QColor underWhite(const QColor& color, double alpha) {
-    return QColor::fromRgbF(float(color.redF() + (1 - color.redF()) * alpha),
-                            float(color.greenF() + (1 - color.greenF()) * alpha),
-                            float(color.blueF() + (1 - color.blueF()) * alpha), 1.0f);
 }
 
 // The radial sheen of a ring with the faint rim just inside its outer edge, as one
@@ -556,17 +526,6 @@ void setUpPainter(QPainter& painter) {
 }
 
 } // namespace
-
-MapPalette MapPalette::fromPalette(const QPalette& palette) {
-    MapPalette map;
-    map.windowBackground = palette.color(QPalette::Active, QPalette::Window);
-    map.label = palette.color(QPalette::Active, QPalette::WindowText);
-    map.secondaryLabel = withAlpha(map.label, 0.55);
-    map.tertiaryLabel = withAlpha(map.label, 0.3);
-    map.accent = palette.color(QPalette::Active, QPalette::Highlight);
-    map.isDark = map.windowBackground.lightness() < 128;
-    return map;
-}
 
 MapFonts MapFonts::fromBase(const QFont& base) {
     auto make = [&](int pixelSize, QFont::Weight weight) {
