@@ -1,15 +1,14 @@
 #include "map/MapRenderer.h"
 
 #include "items/SizeText.h"
-#include "map/BandedFill.h"
 #include "map/MapColors.h"
 #include "map/MapGeometry.h"
+#include "map/MapPaintPrimitives.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QThread>
 
@@ -32,44 +31,6 @@ constexpr double kGlowRadiusFactor = 1.05;
 // Below this side a treemap rectangle's sheen cannot be seen (its strongest white is
 // 3.5 %), and it is left out.
 constexpr double kTreemapSheenMinSide = 8;
-
-void drawTextTopLeft(QPainter& painter, const QFont& font, QPointF topLeft, const QString& text) {
-    painter.setFont(font);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(font).ascent()), text);
-}
-
-void drawTextTopRight(QPainter& painter, const QFont& font, QPointF topRight, const QString& text) {
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    painter.drawText(QPointF(topRight.x() - metrics.horizontalAdvance(text), topRight.y() + metrics.ascent()),
-                     text);
-}
-
-void drawTextCentered(QPainter& painter, const QFont& font, QPointF center, const QString& text) {
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(text);
-    const double height = metrics.height();
-    painter.drawText(QPointF(center.x() - width / 2, center.y() - height / 2 + metrics.ascent()), text);
-}
-
-// Opaque fills go in Source mode: for an opaque colour it gives the same pixels as
-// SourceOver, and Qt blends its spans in place instead of handing them to a pool.
-void fillShape(QPainter& painter, const QPainterPath& path, const QBrush& brush, bool opaque) {
-    painter.setCompositionMode(opaque ? QPainter::CompositionMode_Source
-                                      : QPainter::CompositionMode_SourceOver);
-    fillBanded(painter, path, brush);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-}
-
-// An outline as a fill, so wide strokes go through the banded rasterizer as well.
-void strokeShape(QPainter& painter, const QPainterPath& path, double width, const QColor& color) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    stroker.setCapStyle(Qt::FlatCap);
-    fillShape(painter, stroker.createStroke(path), color, color.alpha() == 255);
-}
 
 QColor mixed(const QColor& a, const QColor& b) {
     return QColor::fromRgbF((a.redF() + b.redF()) / 2, (a.greenF() + b.greenF()) / 2,
@@ -232,24 +193,6 @@ QRadialGradient ringSheen(QPointF center, double inner, double outer, const MapS
     }
     gradient.setColorAt(1, color(0));
     return gradient;
-}
-
-// The separator drawn around every segment is a thin black line at low opacity. Over
-// opaque colours it is drawn opaque in the darkened colour of what lies under it, in
-// Source mode (the same pixels, blended without Qt's span pool); over translucent ones
-// as black at the separator's opacity. `strength` counts the lines drawn on one spot.
-void setSeparatorPen(QPainter& painter, const MapStyle& style, const QColor& under, double strength = 1) {
-    const double darkness = 1 - std::pow(1 - style.separatorOpacity, strength);
-    if (under.alpha() == 255) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setPen(
-            QPen(darkened(under, darkness), style.separatorStrokeWidth, Qt::SolidLine, Qt::FlatCap));
-    } else {
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(
-            QPen(withAlpha(Qt::black, darkness), style.separatorStrokeWidth, Qt::SolidLine, Qt::FlatCap));
-    }
-    painter.setBrush(Qt::NoBrush);
 }
 
 // `visible` is the part of the canvas being painted (a tile of it when the base layer
@@ -518,11 +461,6 @@ void paintSegmentMarks(QPainter& painter, const MapScene& scene) {
     }
     if (!scene.isTreemap)
         paintHub(painter, scene, center);
-}
-
-void setUpPainter(QPainter& painter) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
 }
 
 } // namespace
