@@ -156,14 +156,14 @@ TEST_F(ContentViewModelTest, PanelCommandsAndTheStartupDiskButtons) {
     model->perform(WindowAction::showTreemap);
     EXPECT_EQ(map.visualizationMode(), QuorvaViewModel::VisualizationMode::treemap);
 
-    model->selectThisMac();
-    EXPECT_TRUE(model->isThisMacSelected());
+    model->selectThisComputer();
+    EXPECT_TRUE(model->isThisComputerSelected());
     EXPECT_EQ(model->activePanel(), Panel::categories);
     model->showDriveGallery();
     EXPECT_FALSE(model->sidebar().selectedSourceID());
     model->scanHomeSourceForJunk();
     EXPECT_EQ(model->activePanel(), Panel::systemJunk);
-    EXPECT_TRUE(model->isThisMacSelected());
+    EXPECT_TRUE(model->isThisComputerSelected());
     model->cancelScan();
     EXPECT_FALSE(model->sidebar().selectedSourceID());
 }
