@@ -344,7 +344,7 @@ void ContentViewModel::perform(WindowAction action) {
     case WindowAction::revealInFileManager:
         revealSelectionInFileManager();
         return;
-    case WindowAction::getInfo:
+    case WindowAction::showProperties:
         showInfoForSelection();
         return;
     case WindowAction::goUp:

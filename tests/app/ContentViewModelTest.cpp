@@ -136,14 +136,14 @@ TEST_F(ContentViewModelTest, CommandsWithoutWhatTheyNeedDoNothing) {
     model->perform(WindowAction::goToScanRoot);
     model->perform(WindowAction::goUp);
     EXPECT_EQ(history.count(), 0) << "already at the root";
-    model->perform(WindowAction::getInfo);
+    model->perform(WindowAction::showProperties);
     EXPECT_FALSE(model->operations().activeSheet());
     model->setActivePanel(Panel::systemJunk);
     model->setSelectedNodeID(tree["top"]->id());
-    model->perform(WindowAction::getInfo);
+    model->perform(WindowAction::showProperties);
     EXPECT_FALSE(model->operations().activeSheet()) << "System Junk selects nothing for the window";
     model->setActivePanel(Panel::folder);
-    model->perform(WindowAction::getInfo);
+    model->perform(WindowAction::showProperties);
     ASSERT_TRUE(model->operations().activeSheet());
     EXPECT_EQ(model->operations().activeSheet()->id(), QStringLiteral("itemInfo"));
 }
