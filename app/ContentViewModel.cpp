@@ -112,7 +112,7 @@ ContentViewModel::ContentViewModel(SidebarViewModel& sidebar, QuorvaViewModel& m
         reactions_->selectedSourceChanged(sidebar_.selectedSourceID());
         Q_EMIT presentationChanged();
     });
-    for (auto signal : {&SidebarViewModel::scanningSourceIDChanged, &SidebarViewModel::thisMacChanged,
+    for (auto signal : {&SidebarViewModel::scanningSourceIDChanged, &SidebarViewModel::thisComputerChanged,
                         &SidebarViewModel::volumesChanged, &SidebarViewModel::favoritesChanged})
         connect(&sidebar_, signal, this, &ContentViewModel::presentationChanged);
     connect(&map_, &QuorvaViewModel::rootNodeChanged, this, [this] {
@@ -209,8 +209,8 @@ FileNodePtr ContentViewModel::selectedNode() const {
                                *biggestFiles_, *categories_);
 }
 
-bool ContentViewModel::isThisMacSelected() const {
-    return sidebar_.selectedSourceID() == sidebar_.thisMac().id;
+bool ContentViewModel::isThisComputerSelected() const {
+    return sidebar_.selectedSourceID() == sidebar_.thisComputer().id;
 }
 
 DetailBranch ContentViewModel::detailBranch() const {
@@ -278,9 +278,9 @@ void ContentViewModel::selectHomeSource() {
         sidebar_.setSelectedSourceID(source->id);
 }
 
-void ContentViewModel::selectThisMac() {
+void ContentViewModel::selectThisComputer() {
     if (!operations_->isBatchRunning())
-        sidebar_.setSelectedSourceID(sidebar_.thisMac().id);
+        sidebar_.setSelectedSourceID(sidebar_.thisComputer().id);
 }
 
 void ContentViewModel::buyMeACoffee() {
@@ -344,7 +344,7 @@ void ContentViewModel::perform(WindowAction action) {
     case WindowAction::revealInFileManager:
         revealSelectionInFileManager();
         return;
-    case WindowAction::getInfo:
+    case WindowAction::showProperties:
         showInfoForSelection();
         return;
     case WindowAction::goUp:

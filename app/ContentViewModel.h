@@ -90,7 +90,7 @@ public:
 
     // The item selected in the active panel (never one of System Junk).
     FileNodePtr selectedNode() const;
-    bool isThisMacSelected() const;
+    bool isThisComputerSelected() const;
     // The home folder System Junk looks in.
     const std::string& homePath() const { return homePath_; }
     // Whether the selected source's scan holds the home folder, so System Junk has
@@ -121,7 +121,7 @@ public:
     void scanHomeSourceForJunk();
     // System Junk's own button: selects that source; the panel stays.
     void selectHomeSource();
-    void selectThisMac();
+    void selectThisComputer();
 
     // The reclaimed-space banner's link: the donation page, then the banner goes.
     void buyMeACoffee();

@@ -132,7 +132,7 @@ LowerPane::LowerPane(ContentViewModel* model, QWidget* parent)
             [this] { fileList_->setFocusedNode(model_->map().focusedNode()); });
     // System Junk follows whether the selected scan holds the home folder, and names its
     // button after the source that does; mounts and favourites can change both.
-    for (auto signal : {&SidebarViewModel::selectedSourceIDChanged, &SidebarViewModel::thisMacChanged,
+    for (auto signal : {&SidebarViewModel::selectedSourceIDChanged, &SidebarViewModel::thisComputerChanged,
                         &SidebarViewModel::volumesChanged, &SidebarViewModel::favoritesChanged})
         connect(&model_->sidebar(), signal, this, &LowerPane::followHomeSource);
     connect(model_, &ContentViewModel::activePanelChanged, this,

@@ -47,7 +47,7 @@ const std::vector<Route>& routes() {
          {}},
         {QKeySequence(Qt::CTRL | Qt::Key_I),
          QCoreApplication::translate("ContentView", "Properties"),
-         WindowAction::getInfo,
+         WindowAction::showProperties,
          {}},
         {QKeySequence(Qt::CTRL | Qt::Key_Up),
          QCoreApplication::translate("ContentView", "Go Up"),

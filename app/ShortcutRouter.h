@@ -17,7 +17,7 @@ enum class WindowAction {
     rescan,
     addFavoriteFolder,
     revealInFileManager,
-    getInfo,
+    showProperties,
     goUp,
     goToScanRoot,
     // Back and forward through the map's focus history (Alt+Left and Alt+Right, as in the

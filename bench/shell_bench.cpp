@@ -227,12 +227,12 @@ class ViewProbe {
 public:
     explicit ViewProbe(SidebarViewModel& model) : model_(model) {
         for (auto signal : {&SidebarViewModel::volumesChanged, &SidebarViewModel::favoritesChanged,
-                            &SidebarViewModel::thisMacChanged})
+                            &SidebarViewModel::thisComputerChanged})
             QObject::connect(&model_, signal, [this] { start_ = Clock::now(); });
     }
     void connectEnd() {
         for (auto signal : {&SidebarViewModel::volumesChanged, &SidebarViewModel::favoritesChanged,
-                            &SidebarViewModel::thisMacChanged})
+                            &SidebarViewModel::thisComputerChanged})
             QObject::connect(&model_, signal, [this] { total_ += msSince(start_); });
     }
     // The views' time over what `action` makes the model announce.

@@ -26,15 +26,15 @@ void call(const FileRowContextMenu::Action& action) {
 
 } // namespace
 
-FileRowContextMenu FileRowContextMenu::forRow(const FileNodePtr& node, Action onQuickLook, Action onGetInfo,
+FileRowContextMenu FileRowContextMenu::forRow(const FileNodePtr& node, Action onPreview, Action onProperties,
                                               const FileRowActions::NodeAction& onDrillInto,
                                               const FileRowActions& actions,
                                               CleanupListStore* cleanupListStore, SettingsStore* settings,
                                               FileRevealer* revealer) {
     return {
         .node = node,
-        .onQuickLook = std::move(onQuickLook),
-        .onGetInfo = std::move(onGetInfo),
+        .onPreview = std::move(onPreview),
+        .onProperties = std::move(onProperties),
         .onDrillInto = bind(onDrillInto, node),
         .onAddFavorite = bind(actions.onAddFavorite, node),
         .onTrash = bind(actions.onTrash, node),
@@ -63,9 +63,9 @@ void FileRowContextMenu::fill(QMenu& menu) const {
                        }
                    });
     menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Preview"), &menu,
-                   [a = onQuickLook] { call(a); });
+                   [a = onPreview] { call(a); });
     menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Properties"), &menu,
-                   [a = onGetInfo] { call(a); });
+                   [a = onProperties] { call(a); });
     if (node->isDirectory() && onDrillInto)
         menu.addAction(QCoreApplication::translate("FileRowContextMenu", "Drill Into Folder"), &menu,
                        [a = onDrillInto] { call(a); });

@@ -23,8 +23,8 @@ struct FileRowContextMenu {
     using Action = std::function<void()>;
 
     FileNodePtr node;
-    Action onQuickLook;
-    Action onGetInfo;
+    Action onPreview;
+    Action onProperties;
     // Empty: "Drill Into Folder" is left out.
     Action onDrillInto;
     // Empty: "Add to Favorites" is left out.
@@ -42,7 +42,7 @@ struct FileRowContextMenu {
 
     // The menu for `node` with a list's actions bound to it: `onDrillInto` and the row
     // actions, where present, are called with the node.
-    static FileRowContextMenu forRow(const FileNodePtr& node, Action onQuickLook, Action onGetInfo,
+    static FileRowContextMenu forRow(const FileNodePtr& node, Action onPreview, Action onProperties,
                                      const FileRowActions::NodeAction& onDrillInto,
                                      const FileRowActions& actions, CleanupListStore* cleanupListStore,
                                      SettingsStore* settings, FileRevealer* revealer = nullptr);

@@ -74,8 +74,9 @@ QString QuickLookPreviewPane::sizeText(const FileNode& node) {
     return byteCountText(node.allocatedSize());
 }
 
-QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&)> onGetInfo, QWidget* parent)
-    : QWidget(parent), onGetInfo_(std::move(onGetInfo)), pages_(new QStackedLayout(this)) {
+QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&)> onProperties,
+                                           QWidget* parent)
+    : QWidget(parent), onProperties_(std::move(onProperties)), pages_(new QStackedLayout(this)) {
     emptyState_ = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(emptyState_);
     emptyLayout->addStretch(1);
@@ -122,14 +123,14 @@ QuickLookPreviewPane::QuickLookPreviewPane(std::function<void(const FileNodePtr&
     revealButton_ = symbolButton(tr("Show in File Manager"), details);
     connect(revealButton_, &QToolButton::clicked, this, &QuickLookPreviewPane::reveal);
     buttons->addWidget(revealButton_);
-    quickLookButton_ = symbolButton(tr("Preview"), details);
-    connect(quickLookButton_, &QToolButton::clicked, this, &QuickLookPreviewPane::openPreviewWindow);
-    buttons->addWidget(quickLookButton_);
-    if (onGetInfo_) {
+    previewButton_ = symbolButton(tr("Preview"), details);
+    connect(previewButton_, &QToolButton::clicked, this, &QuickLookPreviewPane::openPreviewWindow);
+    buttons->addWidget(previewButton_);
+    if (onProperties_) {
         infoButton_ = symbolButton(tr("Properties"), details);
         connect(infoButton_, &QToolButton::clicked, this, [this] {
             if (selectedNode_)
-                onGetInfo_(selectedNode_);
+                onProperties_(selectedNode_);
         });
         buttons->addWidget(infoButton_);
     }
@@ -243,7 +244,7 @@ void QuickLookPreviewPane::paintButtonSymbols() {
     const QColor color = secondaryTextColor(palette(), QPalette::WindowText);
     const qreal ratio = devicePixelRatioF();
     revealButton_->setIcon(symbolIcon(Symbol::magnifyingGlass, color, 16, ratio));
-    quickLookButton_->setIcon(symbolIcon(Symbol::eye, color, 16, ratio));
+    previewButton_->setIcon(symbolIcon(Symbol::eye, color, 16, ratio));
     if (infoButton_)
         infoButton_->setIcon(symbolIcon(Symbol::infoCircle, color, 16, ratio));
     linkSymbol_->setPixmap(symbolIcon(Symbol::link, QColor(0xf0, 0x8c, 0x1a), 12, ratio).pixmap(12, 12));

@@ -29,8 +29,8 @@ class QuickLookPreviewPane : public QWidget {
     Q_OBJECT
 
 public:
-    // `onGetInfo`, when given, adds a Properties button to the header.
-    explicit QuickLookPreviewPane(std::function<void(const FileNodePtr&)> onGetInfo = {},
+    // `onProperties`, when given, adds a Properties button to the header.
+    explicit QuickLookPreviewPane(std::function<void(const FileNodePtr&)> onProperties = {},
                                   QWidget* parent = nullptr);
     ~QuickLookPreviewPane() override;
 
@@ -66,7 +66,7 @@ private:
     void reveal();
     void openPreviewWindow();
 
-    std::function<void(const FileNodePtr&)> onGetInfo_;
+    std::function<void(const FileNodePtr&)> onProperties_;
     FileNodePtr selectedNode_;
     FileRevealer* revealer_ = nullptr;
     QStackedLayout* pages_;
@@ -75,7 +75,7 @@ private:
     QLabel* icon_;
     ClampedTextLabel* name_;
     QToolButton* revealButton_;
-    QToolButton* quickLookButton_;
+    QToolButton* previewButton_;
     QToolButton* infoButton_ = nullptr;
     QLabel* linkSymbol_;
     QLabel* kind_;

@@ -59,7 +59,7 @@ void clearRecord(ScanSource& source) {
     source.lastScanRootFault = ScanRootFault::noAccess;
 }
 
-enum SourceList { inThisMac, inVolumes, inFavorites };
+enum SourceList { inThisComputer, inVolumes, inFavorites };
 
 } // namespace
 
@@ -80,7 +80,7 @@ SidebarViewModel::SidebarViewModel(Environment environment, QObject* parent)
 
     // The startup disk is called by its volume's name: on Linux, the root file system's label.
     const std::optional<std::string> label = MountTable(environment.mountTable).startupDiskLabel();
-    thisMac_ =
+    thisComputer_ =
         ScanSource{.id = QUuid::createUuid(),
                    .url = "/",
                    .displayName = label && !label->empty() ? QString::fromUtf8(*label) : tr(kStartupDiskName),
@@ -156,8 +156,8 @@ void SidebarViewModel::setSelectedSourceID(std::optional<QUuid> id) {
 }
 
 std::optional<ScanSource> SidebarViewModel::source(const QUuid& id) const {
-    if (thisMac_.id == id)
-        return thisMac_;
+    if (thisComputer_.id == id)
+        return thisComputer_;
     for (const ScanSource& volume : volumes_)
         if (volume.id == id)
             return volume;
@@ -183,8 +183,8 @@ std::optional<ScanSource> SidebarViewModel::homeSource(std::string_view home) co
     if (home.empty())
         return std::nullopt;
     const std::vector<std::string> mountPoints = mountPointsNow();
-    if (scanHoldsFolder(thisMac_.url, home, mountPoints))
-        return thisMac_;
+    if (scanHoldsFolder(thisComputer_.url, home, mountPoints))
+        return thisComputer_;
     for (const QList<ScanSource>* sources : {&volumes_, &favorites_})
         for (const ScanSource& source : *sources)
             if (scanHoldsFolder(source.url, home, mountPoints))
@@ -193,16 +193,16 @@ std::optional<ScanSource> SidebarViewModel::homeSource(std::string_view home) co
 }
 
 QString SidebarViewModel::junkScanTitle(const ScanSource& source) const {
-    if (source.id == thisMac_.id)
+    if (source.id == thisComputer_.id)
         return tr("Scan Startup Disk for Junk");
     return source.kind == ScanSourceKind::favoriteFolder ? tr("Scan Home Folder for Junk")
                                                          : tr("Scan Home Disk for Junk");
 }
 
 ScanSource* SidebarViewModel::findSource(const QUuid& id, int* which) {
-    if (thisMac_.id == id) {
-        *which = inThisMac;
-        return &thisMac_;
+    if (thisComputer_.id == id) {
+        *which = inThisComputer;
+        return &thisComputer_;
     }
     for (ScanSource& volume : volumes_)
         if (volume.id == id) {
@@ -219,8 +219,8 @@ ScanSource* SidebarViewModel::findSource(const QUuid& id, int* which) {
 
 void SidebarViewModel::emitSourceChanged(int which) {
     switch (which) {
-    case inThisMac:
-        Q_EMIT thisMacChanged();
+    case inThisComputer:
+        Q_EMIT thisComputerChanged();
         break;
     case inVolumes:
         Q_EMIT volumesChanged();
@@ -303,14 +303,14 @@ void SidebarViewModel::applyCapacity(const std::string& path, std::optional<Volu
         capacityReadsInFlight_.erase(it);
     }
 
-    if (path == "/" && !thisMacCapacityRead_) {
-        thisMacCapacityRead_ = true;
-        ScanSource updated = thisMac_;
+    if (path == "/" && !thisComputerCapacityRead_) {
+        thisComputerCapacityRead_ = true;
+        ScanSource updated = thisComputer_;
         updated.volumeAvailableCapacity = availableOf(capacity);
         updated.volumeTotalCapacity = totalOf(capacity);
-        if (updated != thisMac_) {
-            thisMac_ = std::move(updated);
-            Q_EMIT thisMacChanged();
+        if (updated != thisComputer_) {
+            thisComputer_ = std::move(updated);
+            Q_EMIT thisComputerChanged();
         }
     }
 
@@ -425,24 +425,24 @@ void SidebarViewModel::resetFavoritesAndScans() {
     resetSelection();
 
     QList<ScanSource> favorites = FavoritesStore::defaultFavorites();
-    ScanSource thisMac = thisMac_;
-    clearRecord(thisMac);
+    ScanSource thisComputer = thisComputer_;
+    clearRecord(thisComputer);
     QList<ScanSource> volumes = volumes_;
     for (ScanSource& volume : volumes)
         clearRecord(volume);
 
     bool favoritesChanged = favorites != favorites_;
-    bool thisMacChanged = thisMac != thisMac_;
+    bool thisComputerChanged = thisComputer != thisComputer_;
     bool volumesChanged = volumes != volumes_;
     favorites_ = std::move(favorites);
-    thisMac_ = std::move(thisMac);
+    thisComputer_ = std::move(thisComputer);
     volumes_ = std::move(volumes);
     saveFavorites();
 
     if (favoritesChanged)
         Q_EMIT this->favoritesChanged();
-    if (thisMacChanged)
-        Q_EMIT this->thisMacChanged();
+    if (thisComputerChanged)
+        Q_EMIT this->thisComputerChanged();
     if (volumesChanged)
         Q_EMIT this->volumesChanged();
     // An observer of the steps above may have chosen a source again.

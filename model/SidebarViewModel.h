@@ -93,7 +93,7 @@ public:
 
     // The startup disk: URL "/", kind internalVolume, a fresh id every run. Its capacities are
     // read once, off the GUI thread, shortly after creation.
-    const ScanSource& thisMac() const { return thisMac_; }
+    const ScanSource& thisComputer() const { return thisComputer_; }
     // The mounted volumes other than "/", in the order of the mount table. A volume keeps its
     // id and last-scan date and size while it stays mounted; capacities arrive from a worker
     // after each refresh (the previous reading stands until then).
@@ -105,7 +105,7 @@ public:
     void setSelectedSourceID(std::optional<QUuid> id);
     std::optional<QUuid> scanningSourceID() const { return scanningSourceID_; }
 
-    // Searched in thisMac, then the volumes, then the favourites.
+    // Searched in thisComputer, then the volumes, then the favourites.
     std::optional<ScanSource> source(const QUuid& id) const;
 
     // Whether a scan of `source` takes in `folder` (an absolute path): the source is the
@@ -165,7 +165,7 @@ public:
     VolumeWatcher* volumeWatcher() const { return volumeWatcher_; }
 
 Q_SIGNALS:
-    void thisMacChanged();
+    void thisComputerChanged();
     void volumesChanged();
     void favoritesChanged();
     void selectedSourceIDChanged();
@@ -188,7 +188,7 @@ private:
     CapacityReader readCapacity_;
     MountPointLister listMountPoints_;
 
-    ScanSource thisMac_;
+    ScanSource thisComputer_;
     QList<ScanSource> volumes_;
     QList<ScanSource> favorites_;
     std::optional<QUuid> selectedSourceID_;
@@ -200,7 +200,7 @@ private:
     std::optional<FavoritesFileProblem> toldFavoritesFileProblem_;
     // A favourites file stands at its path that was not read and not yet moved aside.
     bool favoritesFileUnread_ = false;
-    bool thisMacCapacityRead_ = false;
+    bool thisComputerCapacityRead_ = false;
     // Paths whose capacity read is running, and whether another refresh asked for them since.
     std::unordered_map<std::string, bool> capacityReadsInFlight_;
     std::shared_ptr<CapacityMailbox> mailbox_;

@@ -15,12 +15,12 @@ namespace qv::platform {
 
 namespace {
 
-constexpr uint32_t kSupportedCommon = ATTR_CMN_NAME | ATTR_CMN_OBJTYPE | ATTR_CMN_MODTIME | ATTR_CMN_FLAGS |
-                                      ATTR_CMN_FILEID | ATTR_CMN_ERROR | ATTR_CMN_RETURNED_ATTRS;
-constexpr uint32_t kSupportedFile = ATTR_FILE_LINKCOUNT | ATTR_FILE_ALLOCSIZE | ATTR_FILE_DATALENGTH;
+constexpr uint32_t kSupportedCommon =
+    kCommonName | kCommonType | kCommonMtime | kCommonFlags | kCommonIno | kCommonError | kCommonReturned;
+constexpr uint32_t kSupportedFile = kFileNlink | kFileBlocks | kFileSize;
 // Linux has no clone id: reflinked copies cannot be told apart from independent ones.
-constexpr uint32_t kSupportedExtended = ATTR_CMNEXT_REALDEVID;
-constexpr uint64_t kKnownOptions = FSOPT_NOFOLLOW | FSOPT_ATTR_CMN_EXTENDED;
+constexpr uint32_t kSupportedExtended = kExtendedDev;
+constexpr uint64_t kKnownOptions = kOptionNoFollow | kOptionExtended;
 
 // One getdents64 read holds about a thousand typical entries; several reads fill
 // one output buffer.
@@ -108,64 +108,64 @@ struct Want {
 // at: only its name and the listing's type go into the record.
 unsigned char* writeRecord(unsigned char* out, const Want& want, const char* name, size_t nameLength,
                            const struct statx* st, int error, unsigned char direntType) {
-    uint32_t returned[5] = {ATTR_CMN_RETURNED_ATTRS, 0, 0, 0, 0};
+    uint32_t returned[5] = {kCommonReturned, 0, 0, 0, 0};
     unsigned char* p = out + 4 + sizeof returned;
 
     if (error != 0) {
-        returned[0] |= ATTR_CMN_ERROR;
+        returned[0] |= kCommonError;
         p = put32(p, uint32_t(error));
     }
     unsigned char* nameRef = nullptr;
-    if (want.common & ATTR_CMN_NAME) {
-        returned[0] |= ATTR_CMN_NAME;
+    if (want.common & kCommonName) {
+        returned[0] |= kCommonName;
         nameRef = p;
         p += 8;
     }
     if (!st) {
-        if (want.common & ATTR_CMN_OBJTYPE) {
-            returned[0] |= ATTR_CMN_OBJTYPE;
+        if (want.common & kCommonType) {
+            returned[0] |= kCommonType;
             p = put32(p, objTypeOfDirentType(direntType));
         }
     } else if (error == 0) {
         const uint32_t mask = st->stx_mask;
         uint32_t objType =
             (mask & STATX_TYPE) ? objTypeOfMode(st->stx_mode) : objTypeOfDirentType(direntType);
-        if (want.common & ATTR_CMN_OBJTYPE) {
-            returned[0] |= ATTR_CMN_OBJTYPE;
+        if (want.common & kCommonType) {
+            returned[0] |= kCommonType;
             p = put32(p, objType);
         }
-        if ((want.common & ATTR_CMN_MODTIME) && (mask & STATX_MTIME)) {
-            returned[0] |= ATTR_CMN_MODTIME;
+        if ((want.common & kCommonMtime) && (mask & STATX_MTIME)) {
+            returned[0] |= kCommonMtime;
             p = put64(p, uint64_t(st->stx_mtime.tv_sec));
             p = put64(p, uint64_t(int64_t(st->stx_mtime.tv_nsec)));
         }
-        if (want.common & ATTR_CMN_FLAGS) {
+        if (want.common & kCommonFlags) {
             // No Linux attribute means hidden or dataless; the other BSD flags are
             // not used by anyone reading these records.
-            returned[0] |= ATTR_CMN_FLAGS;
+            returned[0] |= kCommonFlags;
             p = put32(p, 0);
         }
-        if ((want.common & ATTR_CMN_FILEID) && (mask & STATX_INO)) {
-            returned[0] |= ATTR_CMN_FILEID;
+        if ((want.common & kCommonIno) && (mask & STATX_INO)) {
+            returned[0] |= kCommonIno;
             p = put64(p, st->stx_ino);
         }
         if (objType != kObjTypeDirectory) {
-            if ((want.file & ATTR_FILE_LINKCOUNT) && (mask & STATX_NLINK)) {
-                returned[3] |= ATTR_FILE_LINKCOUNT;
+            if ((want.file & kFileNlink) && (mask & STATX_NLINK)) {
+                returned[3] |= kFileNlink;
                 p = put32(p, st->stx_nlink);
             }
-            if ((want.file & ATTR_FILE_ALLOCSIZE) && (mask & STATX_BLOCKS)) {
-                returned[3] |= ATTR_FILE_ALLOCSIZE;
+            if ((want.file & kFileBlocks) && (mask & STATX_BLOCKS)) {
+                returned[3] |= kFileBlocks;
                 // stx_blocks counts 512-byte units whatever the file system's block size.
                 p = put64(p, std::min<uint64_t>(st->stx_blocks, kMaxSize / 512) * 512);
             }
-            if ((want.file & ATTR_FILE_DATALENGTH) && (mask & STATX_SIZE)) {
-                returned[3] |= ATTR_FILE_DATALENGTH;
+            if ((want.file & kFileSize) && (mask & STATX_SIZE)) {
+                returned[3] |= kFileSize;
                 p = put64(p, std::min<uint64_t>(st->stx_size, kMaxSize));
             }
         }
-        if (want.extended & ATTR_CMNEXT_REALDEVID) {
-            returned[4] |= ATTR_CMNEXT_REALDEVID;
+        if (want.extended & kExtendedDev) {
+            returned[4] |= kExtendedDev;
             p = put32(p, deviceIDOf(st->stx_dev_major, st->stx_dev_minor));
         }
     }
@@ -193,7 +193,7 @@ bool isUntouched(std::span<const std::string> untouched, std::string_view name) 
 
 // What to write for a valid request, or none (errno EINVAL) for one this layer cannot answer.
 std::optional<Want> wantOf(const AttrList& request, const void* buffer, size_t bufferSize, uint64_t options) {
-    if (request.bitmapCount != kAttrBitMapCount || !(request.commonAttr & ATTR_CMN_RETURNED_ATTRS) ||
+    if (request.bitmapCount != kAttrBitMapCount || !(request.commonAttr & kCommonReturned) ||
         request.volAttr != 0 || (options & ~kKnownOptions) || buffer == nullptr ||
         bufferSize < kMaxRecordSize) {
         errno = EINVAL;
@@ -202,19 +202,19 @@ std::optional<Want> wantOf(const AttrList& request, const void* buffer, size_t b
     Want want;
     want.common = request.commonAttr & kSupportedCommon;
     want.file = request.fileAttr & kSupportedFile;
-    want.extended = (options & FSOPT_ATTR_CMN_EXTENDED) ? request.forkAttr & kSupportedExtended : 0;
+    want.extended = (options & kOptionExtended) ? request.extendedAttr & kSupportedExtended : 0;
     // Only ask statx for what will be written; the type is always needed to tell
     // directories, which carry no file-group attributes.
     want.statxMask = STATX_TYPE;
-    if (want.common & ATTR_CMN_MODTIME)
+    if (want.common & kCommonMtime)
         want.statxMask |= STATX_MTIME;
-    if (want.common & ATTR_CMN_FILEID)
+    if (want.common & kCommonIno)
         want.statxMask |= STATX_INO;
-    if (want.file & ATTR_FILE_LINKCOUNT)
+    if (want.file & kFileNlink)
         want.statxMask |= STATX_NLINK;
-    if (want.file & ATTR_FILE_ALLOCSIZE)
+    if (want.file & kFileBlocks)
         want.statxMask |= STATX_BLOCKS;
-    if (want.file & ATTR_FILE_DATALENGTH)
+    if (want.file & kFileSize)
         want.statxMask |= STATX_SIZE;
     return want;
 }
@@ -238,7 +238,7 @@ Step writeRecords(int dirfd, const Want& want, const char* dirents, size_t got, 
         const auto* d = reinterpret_cast<const LinuxDirent64*>(dirents + *pos);
         const char* name = d->d_name;
         const size_t nameLength = std::strlen(name);
-        const size_t nameSpace = (want.common & ATTR_CMN_NAME) ? align4(nameLength + 1) : 0;
+        const size_t nameSpace = (want.common & kCommonName) ? align4(nameLength + 1) : 0;
         if (size_t(o.end - o.out) < kMaxFixedRecordSize + nameSpace || o.count == INT_MAX)
             return Step::full;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
@@ -254,7 +254,7 @@ Step writeRecords(int dirfd, const Want& want, const char* dirents, size_t got, 
             int error = 0;
             if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want.statxMask, &st) != 0) {
                 error = errno != 0 ? errno : EIO;
-                if (!(want.common & ATTR_CMN_ERROR)) {
+                if (!(want.common & kCommonError)) {
                     errno = error;
                     return Step::failed;
                 }

@@ -16,19 +16,19 @@
 // Record layout, fields packed without gaps, every field a multiple of 4 bytes and
 // only the attributes listed in the record's returned set present, in this order:
 //   u32 record length (bytes from this field to the next record)
-//   u32 × 5 returned attributes (common, volume, directory, file, extended common)
-//   u32 error                          common ATTR_CMN_ERROR, only for an entry statx failed on
-//   i32 offset + u32 length           common ATTR_CMN_NAME; the offset counts from this
+//   u32 × 5 returned attributes (common, volume, directory, file, extended)
+//   u32 error                          common kCommonError, only for an entry statx failed on
+//   i32 offset + u32 length           common kCommonName; the offset counts from this
 //                                      reference, the length includes the NUL
-//   u32 object type                    common ATTR_CMN_OBJTYPE
-//   i64 seconds + i64 nanoseconds     common ATTR_CMN_MODTIME
-//   u32 flags                          common ATTR_CMN_FLAGS
-//   u64 file id                        common ATTR_CMN_FILEID
-//   u32 link count                     file ATTR_FILE_LINKCOUNT
-//   i64 allocated size                 file ATTR_FILE_ALLOCSIZE
-//   i64 data length                    file ATTR_FILE_DATALENGTH
-//   u32 real device id                 extended common ATTR_CMNEXT_REALDEVID
-//   u64 clone id                       extended common ATTR_CMNEXT_CLONEID (never returned here)
+//   u32 object type                    common kCommonType
+//   i64 seconds + i64 nanoseconds     common kCommonMtime
+//   u32 flags                          common kCommonFlags
+//   u64 file id                        common kCommonIno
+//   u32 link count                     file kFileNlink
+//   i64 allocated size                 file kFileBlocks
+//   i64 data length                    file kFileSize
+//   u32 device id                      extended kExtendedDev
+//   u64 clone id                       extended kExtendedCloneID (never returned here)
 //   the name's bytes and its NUL, padded with zeros to a multiple of 4
 // Multi-byte fields are in host byte order and not necessarily 8-byte aligned.
 
@@ -41,32 +41,32 @@ struct AttrList {
     uint32_t volAttr = 0;
     uint32_t dirAttr = 0;
     uint32_t fileAttr = 0;
-    uint32_t forkAttr = 0; // extended common attributes with FSOPT_ATTR_CMN_EXTENDED
+    uint32_t extendedAttr = 0; // the extended group, read only with kOptionExtended
 };
 
 inline constexpr uint16_t kAttrBitMapCount = 5;
 
-// Common group.
-inline constexpr uint32_t ATTR_CMN_NAME = 0x00000001;
-inline constexpr uint32_t ATTR_CMN_OBJTYPE = 0x00000008;
-inline constexpr uint32_t ATTR_CMN_MODTIME = 0x00000400;
-inline constexpr uint32_t ATTR_CMN_FLAGS = 0x00040000;
-inline constexpr uint32_t ATTR_CMN_FILEID = 0x02000000;
-inline constexpr uint32_t ATTR_CMN_ERROR = 0x20000000;
-inline constexpr uint32_t ATTR_CMN_RETURNED_ATTRS = 0x80000000;
+// Common group: what getdents64 and statx give for any entry.
+inline constexpr uint32_t kCommonName = 0x00000001;     // d_name
+inline constexpr uint32_t kCommonType = 0x00000008;     // stx_mode & S_IFMT, else d_type
+inline constexpr uint32_t kCommonMtime = 0x00000400;    // stx_mtime
+inline constexpr uint32_t kCommonFlags = 0x00040000;    // always 0: no statx field maps to these flags
+inline constexpr uint32_t kCommonIno = 0x02000000;      // stx_ino
+inline constexpr uint32_t kCommonError = 0x20000000;    // the errno of a statx that failed
+inline constexpr uint32_t kCommonReturned = 0x80000000; // the record's returned set
 
 // File group. Returned for every entry that is not a directory.
-inline constexpr uint32_t ATTR_FILE_LINKCOUNT = 0x00000001;
-inline constexpr uint32_t ATTR_FILE_ALLOCSIZE = 0x00000004;
-inline constexpr uint32_t ATTR_FILE_DATALENGTH = 0x00000200;
+inline constexpr uint32_t kFileNlink = 0x00000001;  // stx_nlink
+inline constexpr uint32_t kFileBlocks = 0x00000004; // stx_blocks, in bytes
+inline constexpr uint32_t kFileSize = 0x00000200;   // stx_size
 
-// Extended common group (the fork group's slot with FSOPT_ATTR_CMN_EXTENDED).
-inline constexpr uint32_t ATTR_CMNEXT_REALDEVID = 0x00000040;
-inline constexpr uint32_t ATTR_CMNEXT_CLONEID = 0x00000100;
+// Extended group (the request's extendedAttr, read with kOptionExtended).
+inline constexpr uint32_t kExtendedDev = 0x00000040;     // stx_dev_major and stx_dev_minor
+inline constexpr uint32_t kExtendedCloneID = 0x00000100; // no statx field: never returned
 
-// Options. Links are never followed, so FSOPT_NOFOLLOW is accepted and changes nothing.
-inline constexpr uint64_t FSOPT_NOFOLLOW = 0x00000001;
-inline constexpr uint64_t FSOPT_ATTR_CMN_EXTENDED = 0x00000020;
+// Options. Links are never followed, so kOptionNoFollow is accepted and changes nothing.
+inline constexpr uint64_t kOptionNoFollow = 0x00000001;
+inline constexpr uint64_t kOptionExtended = 0x00000020;
 
 // Object types.
 inline constexpr uint32_t kObjTypeNone = 0;
@@ -102,11 +102,11 @@ inline uint32_t deviceIDOf(dev_t dev) {
 // returns 0; an entry that does not fit is kept for the next call.
 //
 // Only attributes this layer can answer are returned; what a record carries is in
-// its returned set. The request must hold ATTR_CMN_RETURNED_ATTRS and no volume
+// its returned set. The request must hold kCommonReturned and no volume
 // attributes, and `bufferSize` must be at least kMaxRecordSize (EINVAL otherwise).
 // An entry statx cannot read carries the error number instead of its attributes
-// when ATTR_CMN_ERROR is requested; without it, such an entry fails the call.
-// A directory's record has no file-group attributes. ATTR_FILE_ALLOCSIZE is left
+// when kCommonError is requested; without it, such an entry fails the call.
+// A directory's record has no file-group attributes. kFileBlocks is left
 // out of a record when the file system does not report the blocks in use.
 //
 // Entries named in `untouched` are listed but never looked at: their records carry

@@ -112,7 +112,7 @@ DriveGalleryView::DriveGalleryView(SidebarViewModel* viewModel, std::function<vo
 
     scroll_->setWidget(page);
 
-    connect(viewModel_, &SidebarViewModel::thisMacChanged, this, [this] {
+    connect(viewModel_, &SidebarViewModel::thisComputerChanged, this, [this] {
         syncVolumes();
         updateJunkButton();
     });

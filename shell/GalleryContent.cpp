@@ -20,7 +20,7 @@ int AdaptiveGrid::cellWidth(int width) const {
 }
 
 QList<ScanSource> volumeSources(const SidebarViewModel& viewModel) {
-    QList<ScanSource> sources{viewModel.thisMac()};
+    QList<ScanSource> sources{viewModel.thisComputer()};
     sources += viewModel.volumes();
     return sources;
 }

@@ -18,10 +18,10 @@ quintptr internalIdOf(SidebarItemModel::SectionId id) {
 
 } // namespace
 
-std::vector<SidebarItemModel::Section> SidebarItemModel::sections(const ScanSource& thisMac,
+std::vector<SidebarItemModel::Section> SidebarItemModel::sections(const ScanSource& thisComputer,
                                                                   const QList<ScanSource>& volumes,
                                                                   const QList<ScanSource>& favorites) {
-    Section internal{SectionId::thisComputer, {thisMac}};
+    Section internal{SectionId::thisComputer, {thisComputer}};
     Section external{SectionId::external, {}};
     for (const ScanSource& volume : volumes)
         (volume.kind == ScanSourceKind::internalVolume ? internal : external).sources.push_back(volume);

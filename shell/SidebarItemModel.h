@@ -41,7 +41,7 @@ public:
 
     // "This Computer" (the startup disk, then the internal volumes) always; "External &
     // Network Volumes" only when there is one; "Favorite Folders" always.
-    static std::vector<Section> sections(const ScanSource& thisMac, const QList<ScanSource>& volumes,
+    static std::vector<Section> sections(const ScanSource& thisComputer, const QList<ScanSource>& volumes,
                                          const QList<ScanSource>& favorites);
     static QString sectionTitle(SectionId id);
     static QString emptyFavoritesText();

@@ -166,7 +166,7 @@ SidebarView::SidebarView(SidebarViewModel* viewModel, std::function<void(const Q
             &SidebarView::listSelectionChanged);
     connect(list_, &QWidget::customContextMenuRequested, this, &SidebarView::showContextMenu);
     connect(addButton_, &QToolButton::clicked, this, &SidebarView::chooseFavoriteFolder);
-    connect(viewModel_, &SidebarViewModel::thisMacChanged, this, &SidebarView::syncSources);
+    connect(viewModel_, &SidebarViewModel::thisComputerChanged, this, &SidebarView::syncSources);
     connect(viewModel_, &SidebarViewModel::volumesChanged, this, &SidebarView::syncSources);
     connect(viewModel_, &SidebarViewModel::favoritesChanged, this, &SidebarView::syncSources);
     connect(viewModel_, &SidebarViewModel::selectedSourceIDChanged, this,
@@ -192,8 +192,8 @@ void SidebarView::showEvent(QShowEvent* event) {
 
 void SidebarView::syncSources() {
     const Applying applying(applyingSelection_);
-    items_->update(
-        SidebarItemModel::sections(viewModel_->thisMac(), viewModel_->volumes(), viewModel_->favorites()));
+    items_->update(SidebarItemModel::sections(viewModel_->thisComputer(), viewModel_->volumes(),
+                                              viewModel_->favorites()));
     showLocalSelection();
 }
 

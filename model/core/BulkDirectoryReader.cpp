@@ -61,16 +61,16 @@ namespace {
 constexpr pf::AttrList kRequest = {
     .bitmapCount = pf::kAttrBitMapCount,
     .reserved = 0,
-    .commonAttr = pf::ATTR_CMN_NAME | pf::ATTR_CMN_OBJTYPE | pf::ATTR_CMN_MODTIME | pf::ATTR_CMN_FLAGS |
-                  pf::ATTR_CMN_FILEID | pf::ATTR_CMN_ERROR | pf::ATTR_CMN_RETURNED_ATTRS,
+    .commonAttr = pf::kCommonName | pf::kCommonType | pf::kCommonMtime | pf::kCommonFlags | pf::kCommonIno |
+                  pf::kCommonError | pf::kCommonReturned,
     .volAttr = 0,
     .dirAttr = 0,
-    .fileAttr = pf::ATTR_FILE_LINKCOUNT | pf::ATTR_FILE_ALLOCSIZE | pf::ATTR_FILE_DATALENGTH,
-    .forkAttr = pf::ATTR_CMNEXT_REALDEVID | pf::ATTR_CMNEXT_CLONEID,
+    .fileAttr = pf::kFileNlink | pf::kFileBlocks | pf::kFileSize,
+    .extendedAttr = pf::kExtendedDev | pf::kExtendedCloneID,
 };
 static_assert(kRequest.commonAttr == 0xA2040409u && kRequest.fileAttr == 0x205u &&
-              kRequest.forkAttr == 0x140u);
-constexpr uint64_t kOptions = pf::FSOPT_ATTR_CMN_EXTENDED;
+              kRequest.extendedAttr == 0x140u);
+constexpr uint64_t kOptions = pf::kOptionExtended;
 
 enum class Decoded { entry, carriesError, malformed };
 
@@ -108,7 +108,7 @@ Decoded decode(const std::byte* record, size_t length, BulkEntry& e, uint32_t& e
     uint32_t u32 = 0;
     uint64_t u64 = 0;
 
-    if (common & pf::ATTR_CMN_ERROR) {
+    if (common & pf::kCommonError) {
         if (!c.read32(u32))
             return Decoded::malformed;
         if (u32 != 0) {
@@ -116,7 +116,7 @@ Decoded decode(const std::byte* record, size_t length, BulkEntry& e, uint32_t& e
             return Decoded::carriesError;
         }
     }
-    if (common & pf::ATTR_CMN_NAME) {
+    if (common & pf::kCommonName) {
         const std::byte* ref = c.p;
         uint32_t offset = 0;
         uint32_t nameLength = 0;
@@ -134,49 +134,49 @@ Decoded decode(const std::byte* record, size_t length, BulkEntry& e, uint32_t& e
             e.name.assign(bytes, static_cast<const char*>(nul));
         }
     }
-    if (common & pf::ATTR_CMN_OBJTYPE) {
+    if (common & pf::kCommonType) {
         if (!c.read32(e.objType))
             return Decoded::malformed;
     }
-    if (common & pf::ATTR_CMN_MODTIME) {
+    if (common & pf::kCommonMtime) {
         uint64_t seconds = 0;
         uint64_t nanoseconds = 0;
         if (!c.read64(seconds) || !c.read64(nanoseconds))
             return Decoded::malformed;
         e.modificationDate = Timestamp(int64_t(seconds)) + Timestamp(int64_t(nanoseconds)) / 1e9;
     }
-    if (common & pf::ATTR_CMN_FLAGS) {
+    if (common & pf::kCommonFlags) {
         if (!c.read32(e.flags))
             return Decoded::malformed;
     }
-    if (common & pf::ATTR_CMN_FILEID) {
+    if (common & pf::kCommonIno) {
         if (!c.read64(e.fileID))
             return Decoded::malformed;
     }
-    if (file & pf::ATTR_FILE_LINKCOUNT) {
+    if (file & pf::kFileNlink) {
         if (!c.read32(e.linkCount))
             return Decoded::malformed;
     }
-    if (file & pf::ATTR_FILE_ALLOCSIZE) {
+    if (file & pf::kFileBlocks) {
         if (!c.read64(u64))
             return Decoded::malformed;
         e.allocatedSize = int64_t(u64);
     }
-    if (file & pf::ATTR_FILE_DATALENGTH) {
+    if (file & pf::kFileSize) {
         if (!c.read64(u64))
             return Decoded::malformed;
         e.logicalSize = int64_t(u64);
     }
-    if (extended & pf::ATTR_CMNEXT_REALDEVID) {
+    if (extended & pf::kExtendedDev) {
         if (!c.read32(e.deviceID))
             return Decoded::malformed;
     }
-    if (extended & pf::ATTR_CMNEXT_CLONEID) {
+    if (extended & pf::kExtendedCloneID) {
         if (!c.read64(e.cloneID))
             return Decoded::malformed;
     }
 
-    if (!(file & pf::ATTR_FILE_ALLOCSIZE) && e.objType == pf::kObjTypeRegular) {
+    if (!(file & pf::kFileBlocks) && e.objType == pf::kObjTypeRegular) {
         e.allocatedSizeEstimated = true;
         e.allocatedSize = e.logicalSize;
     }

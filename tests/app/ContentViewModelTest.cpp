@@ -136,14 +136,14 @@ TEST_F(ContentViewModelTest, CommandsWithoutWhatTheyNeedDoNothing) {
     model->perform(WindowAction::goToScanRoot);
     model->perform(WindowAction::goUp);
     EXPECT_EQ(history.count(), 0) << "already at the root";
-    model->perform(WindowAction::getInfo);
+    model->perform(WindowAction::showProperties);
     EXPECT_FALSE(model->operations().activeSheet());
     model->setActivePanel(Panel::systemJunk);
     model->setSelectedNodeID(tree["top"]->id());
-    model->perform(WindowAction::getInfo);
+    model->perform(WindowAction::showProperties);
     EXPECT_FALSE(model->operations().activeSheet()) << "System Junk selects nothing for the window";
     model->setActivePanel(Panel::folder);
-    model->perform(WindowAction::getInfo);
+    model->perform(WindowAction::showProperties);
     ASSERT_TRUE(model->operations().activeSheet());
     EXPECT_EQ(model->operations().activeSheet()->id(), QStringLiteral("itemInfo"));
 }
@@ -156,14 +156,14 @@ TEST_F(ContentViewModelTest, PanelCommandsAndTheStartupDiskButtons) {
     model->perform(WindowAction::showTreemap);
     EXPECT_EQ(map.visualizationMode(), QuorvaViewModel::VisualizationMode::treemap);
 
-    model->selectThisMac();
-    EXPECT_TRUE(model->isThisMacSelected());
+    model->selectThisComputer();
+    EXPECT_TRUE(model->isThisComputerSelected());
     EXPECT_EQ(model->activePanel(), Panel::categories);
     model->showDriveGallery();
     EXPECT_FALSE(model->sidebar().selectedSourceID());
     model->scanHomeSourceForJunk();
     EXPECT_EQ(model->activePanel(), Panel::systemJunk);
-    EXPECT_TRUE(model->isThisMacSelected());
+    EXPECT_TRUE(model->isThisComputerSelected());
     model->cancelScan();
     EXPECT_FALSE(model->sidebar().selectedSourceID());
 }

@@ -185,13 +185,14 @@ TEST_F(ContentViewTest, TheDetailAreaFollowsTheSelectionTheScanAndTheTree) {
     EXPECT_TRUE(window->rescanAction()->isEnabled());
 
     // A scan of another source shows its progress, whatever is selected; Cancel ends it.
-    sidebar->beginScan(sidebar->thisMac().id, ScanTask([] {}));
+    sidebar->beginScan(sidebar->thisComputer().id, ScanTask([] {}));
     ASSERT_NE(window->progressView(), nullptr);
     EXPECT_EQ(window->detailStack()->currentIndex(), 1);
     EXPECT_FALSE(window->rescanAction()->isEnabled());
     auto* scanning = window->progressView()->findChild<QLabel*>(QStringLiteral("scanning"));
     ASSERT_TRUE(scanning);
-    EXPECT_EQ(scanning->text(), QStringLiteral("Scanning ") + sidebar->thisMac().displayName + u'\u2026');
+    EXPECT_EQ(scanning->text(),
+              QStringLiteral("Scanning ") + sidebar->thisComputer().displayName + u'\u2026');
     QTest::mouseClick(window->progressView()->findChild<QPushButton*>(QStringLiteral("cancel")),
                       Qt::LeftButton);
     EXPECT_FALSE(sidebar->selectedSourceID());

@@ -140,7 +140,7 @@ TEST(QuorvaneApp, TheSettingsWindowIsOneWindowAndItsResetEmptiesTheSharedModels)
     test::TestTree tree("/r", {{.path = "x", .size = 1}});
     app.quorvaViewModel().setRoot(tree.root(), std::nullopt, false);
     app.cleanupListStore().add(tree["x"]);
-    app.sidebarViewModel().setSelectedSourceID(app.sidebarViewModel().thisMac().id);
+    app.sidebarViewModel().setSelectedSourceID(app.sidebarViewModel().thisComputer().id);
     app.resetFileData();
     EXPECT_FALSE(app.quorvaViewModel().rootNode());
     EXPECT_FALSE(app.quorvaViewModel().focusedNode());

@@ -157,7 +157,7 @@ protected:
             for (const ScanSource& s : *list)
                 if (s.url == url)
                     return s;
-        return sidebar->thisMac();
+        return sidebar->thisComputer();
     }
 
     // Selects a source with System Junk showing and waits for its scan and classification.
@@ -251,7 +251,7 @@ TEST_F(SystemJunkWindowTest, TheHomeVolumeScanFindsTheUsersJunkAndOnlyApplicatio
 }
 
 TEST_F(SystemJunkWindowTest, OtherScansSendTheUserToTheHomeVolumeAndTheHomeFavouriteFindsTheSame) {
-    scan(sidebar->thisMac());
+    scan(sidebar->thisComputer());
     EXPECT_TRUE(pageTexts().contains(
         "System Junk looks in your home folder. Scan your home folder or the disk that holds it."))
         << pageTexts().join('|').toStdString();

@@ -41,9 +41,9 @@ TEST_F(WindowPresentationTest, TheDetailAreaShowsOneBranchForEachState) {
     EXPECT_EQ(detailBranch(*sidebar, nullptr), DetailBranch::waiting);
     EXPECT_EQ(detailBranch(*sidebar, tree.root()), DetailBranch::map);
     // A scan of any known source shows its progress, also over a cached tree of another.
-    sidebar->beginScan(sidebar->thisMac().id, ScanTask([] {}));
+    sidebar->beginScan(sidebar->thisComputer().id, ScanTask([] {}));
     EXPECT_EQ(detailBranch(*sidebar, tree.root()), DetailBranch::scanProgress);
-    sidebar->endScan(sidebar->thisMac().id);
+    sidebar->endScan(sidebar->thisComputer().id);
     sidebar->beginScan(QUuid::createUuid(), ScanTask([] {}));
     EXPECT_EQ(detailBranch(*sidebar, tree.root()), DetailBranch::map) << "a scan of an unknown source";
     EXPECT_EQ(detailBranch(*sidebar, nullptr), DetailBranch::waiting);

@@ -63,56 +63,56 @@ struct Bytes : std::vector<std::byte> {
 // A whole record, length word first, laid out as the directory layer writes it.
 // `nameRefAt` receives the offset of the name reference within the record.
 Bytes record(const RecordFields& s, size_t* nameRefAt = nullptr) {
-    uint32_t returned[5] = {pf::ATTR_CMN_RETURNED_ATTRS, 0, 0, 0, 0};
+    uint32_t returned[5] = {pf::kCommonReturned, 0, 0, 0, 0};
     Bytes r;
     r.put32(0);
     for (int i = 0; i < 5; ++i)
         r.put32(0);
     size_t ref = 0;
     if (s.error) {
-        returned[0] |= pf::ATTR_CMN_ERROR;
+        returned[0] |= pf::kCommonError;
         r.put32(*s.error);
     }
     if (s.name) {
-        returned[0] |= pf::ATTR_CMN_NAME;
+        returned[0] |= pf::kCommonName;
         ref = r.size();
         r.put64(0);
     }
     if (s.objType) {
-        returned[0] |= pf::ATTR_CMN_OBJTYPE;
+        returned[0] |= pf::kCommonType;
         r.put32(*s.objType);
     }
     if (s.modTime) {
-        returned[0] |= pf::ATTR_CMN_MODTIME;
+        returned[0] |= pf::kCommonMtime;
         r.put64(uint64_t(s.modTime->first));
         r.put64(uint64_t(s.modTime->second));
     }
     if (s.flags) {
-        returned[0] |= pf::ATTR_CMN_FLAGS;
+        returned[0] |= pf::kCommonFlags;
         r.put32(*s.flags);
     }
     if (s.fileID) {
-        returned[0] |= pf::ATTR_CMN_FILEID;
+        returned[0] |= pf::kCommonIno;
         r.put64(*s.fileID);
     }
     if (s.linkCount) {
-        returned[3] |= pf::ATTR_FILE_LINKCOUNT;
+        returned[3] |= pf::kFileNlink;
         r.put32(*s.linkCount);
     }
     if (s.allocSize) {
-        returned[3] |= pf::ATTR_FILE_ALLOCSIZE;
+        returned[3] |= pf::kFileBlocks;
         r.put64(uint64_t(*s.allocSize));
     }
     if (s.dataLength) {
-        returned[3] |= pf::ATTR_FILE_DATALENGTH;
+        returned[3] |= pf::kFileSize;
         r.put64(uint64_t(*s.dataLength));
     }
     if (s.devID) {
-        returned[4] |= pf::ATTR_CMNEXT_REALDEVID;
+        returned[4] |= pf::kExtendedDev;
         r.put32(*s.devID);
     }
     if (s.cloneID) {
-        returned[4] |= pf::ATTR_CMNEXT_CLONEID;
+        returned[4] |= pf::kExtendedCloneID;
         r.put64(*s.cloneID);
     }
     if (s.name) {
@@ -308,7 +308,7 @@ TEST(BulkDirectoryReaderDecode, AMalformedRecordFailsTheReadInsteadOfShorteningI
     {
         Bytes r;
         r.put32(12);
-        r.put64(uint64_t(pf::ATTR_CMN_RETURNED_ATTRS));
+        r.put64(uint64_t(pf::kCommonReturned));
         cases.push_back({"returned set cut short", r, 2});
     }
     cases.push_back({"more records announced than the buffer holds", Bytes{}, 3, true});

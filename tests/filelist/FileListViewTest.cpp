@@ -305,23 +305,23 @@ TEST_F(FileListViewTest, DoubleClickAndKeysDrillIntoFoldersOnlyAndLeftGoesBack) 
     EXPECT_EQ(view->selectedNodeID(), folder->children()[4]->id()) << "Left does not move the selection";
 }
 
-TEST_F(FileListViewTest, RowMenuQuickLookSelectsAndGetInfoOpensTheSheet) {
+TEST_F(FileListViewTest, RowMenuPreviewSelectsAndPropertiesOpensTheSheet) {
     QSignalSpy selected(view.get(), &FileListView::selectedNodeIDEdited);
     QMenu menu;
     inspector->fillRowMenu(menu, row("sub"));
-    QAction* quickLook = nullptr;
+    QAction* preview = nullptr;
     QAction* info = nullptr;
     QAction* drill = nullptr;
     for (QAction* action : menu.actions()) {
         if (action->text() == "Preview")
-            quickLook = action;
+            preview = action;
         if (action->text() == "Properties")
             info = action;
         if (action->text() == "Drill Into Folder")
             drill = action;
     }
-    ASSERT_TRUE(quickLook && info && drill);
-    quickLook->trigger();
+    ASSERT_TRUE(preview && info && drill);
+    preview->trigger();
     EXPECT_EQ(view->selectedNodeID(), folder->children()[4]->id());
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(inspector->anchor(), folder->children()[4]->id());

@@ -60,8 +60,8 @@ TEST_P(FileRowContextMenuTableTest, ItemsTitlesAndEnabledStates) {
     stores.settings->setAllowDeletingHiddenFiles(c.allowHidden);
     auto nothing = [] {};
     FileRowContextMenu content{.node = node,
-                               .onQuickLook = nothing,
-                               .onGetInfo = nothing,
+                               .onPreview = nothing,
+                               .onProperties = nothing,
                                .onRemoveDownload = nothing,
                                .cleanupListStore = &stores.cleanup,
                                .settings = stores.settings.get()};
@@ -172,8 +172,8 @@ TEST(FileRowContextMenuTest, CleanupToggleReadsTheListWhenChosenAndAbsentActions
     FileNodePtr folder = test::makeFolder({{.name = "f"}});
     FileNodePtr node = test::childrenOf(folder)[0];
     FileRowContextMenu content{.node = node,
-                               .onQuickLook = [] {},
-                               .onGetInfo = [] {},
+                               .onPreview = [] {},
+                               .onProperties = [] {},
                                .cleanupListStore = &stores.cleanup,
                                .settings = stores.settings.get()};
     QMenu first;

@@ -279,7 +279,7 @@ TEST(QuickLookPreviewPaneTest, InALowPaneTheFactsScrollRatherThanOverlap) {
 }
 
 // The button used to bring up an empty shared panel; it opens a preview of the node instead.
-TEST(QuickLookPreviewPaneTest, QuickLookOpensAWindowShowingTheSelectedNode) {
+TEST(QuickLookPreviewPaneTest, PreviewOpensAWindowShowingTheSelectedNode) {
     FileNodePtr folder = test::makeFolder({{.name = "a.txt"}, {.name = "b.txt"}});
     const auto c = test::childrenOf(folder);
     QuickLookPreviewPane pane;

@@ -54,7 +54,7 @@ public:
         return {pane_.kind_, pane_.size_, pane_.modified_, pane_.path_};
     }
     std::vector<QToolButton*> buttons() const {
-        std::vector<QToolButton*> all{pane_.revealButton_, pane_.quickLookButton_};
+        std::vector<QToolButton*> all{pane_.revealButton_, pane_.previewButton_};
         if (pane_.infoButton_)
             all.push_back(pane_.infoButton_);
         return all;

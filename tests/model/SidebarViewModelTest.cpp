@@ -128,13 +128,13 @@ protected:
     std::shared_ptr<CapacityFixture> capacity = std::make_shared<CapacityFixture>();
 };
 
-TEST_F(SidebarViewModelTest, CreationBuildsThisMacTheVolumesAndWritesTheDefaultFavorites) {
+TEST_F(SidebarViewModelTest, CreationBuildsThisComputerTheVolumesAndWritesTheDefaultFavorites) {
     auto model = makeModel();
 
-    EXPECT_EQ(model->thisMac().url, "/");
-    EXPECT_EQ(model->thisMac().displayName, "File System");
-    EXPECT_EQ(model->thisMac().kind, ScanSourceKind::internalVolume);
-    EXPECT_FALSE(model->thisMac().id.isNull());
+    EXPECT_EQ(model->thisComputer().url, "/");
+    EXPECT_EQ(model->thisComputer().displayName, "File System");
+    EXPECT_EQ(model->thisComputer().kind, ScanSourceKind::internalVolume);
+    EXPECT_FALSE(model->thisComputer().id.isNull());
 
     ASSERT_EQ(urls(model->volumes()), (std::vector<std::string>{"/home", "/media/u/STICK", "/mnt/nas"}));
     EXPECT_EQ(model->volumes()[0].kind, ScanSourceKind::internalVolume);
@@ -154,8 +154,8 @@ TEST_F(SidebarViewModelTest, CapacitiesArriveFromAWorkerAndAFailedReadLeavesThem
     auto model = makeModel();
     settle(*model);
 
-    EXPECT_EQ(model->thisMac().volumeTotalCapacity, 1000);
-    EXPECT_EQ(model->thisMac().volumeAvailableCapacity, 400);
+    EXPECT_EQ(model->thisComputer().volumeTotalCapacity, 1000);
+    EXPECT_EQ(model->thisComputer().volumeAvailableCapacity, 400);
     EXPECT_EQ(model->volumes()[1].volumeTotalCapacity, 64);
     EXPECT_EQ(model->volumes()[1].volumeAvailableCapacity, 60);
     EXPECT_EQ(model->volumes()[0].volumeTotalCapacity, std::nullopt);
@@ -255,10 +255,11 @@ TEST_F(SidebarViewModelTest, AMountPointListedTwiceDoesNotShareAnID) {
     EXPECT_NE(model->volumes()[0].id, model->volumes()[3].id);
 }
 
-TEST_F(SidebarViewModelTest, SourcesAreFoundByIDInThisMacTheVolumesAndTheFavorites) {
+TEST_F(SidebarViewModelTest, SourcesAreFoundByIDInThisComputerTheVolumesAndTheFavorites) {
     auto model = makeModel();
     model->addFavorite("/srv/data");
-    for (const ScanSource& expected : {model->thisMac(), model->volumes()[1], model->favorites().back()}) {
+    for (const ScanSource& expected :
+         {model->thisComputer(), model->volumes()[1], model->favorites().back()}) {
         std::optional<ScanSource> found = model->source(expected.id);
         ASSERT_TRUE(found);
         EXPECT_EQ(*found, expected);
@@ -269,7 +270,7 @@ TEST_F(SidebarViewModelTest, SourcesAreFoundByIDInThisMacTheVolumesAndTheFavorit
 TEST_F(SidebarViewModelTest, TheSelectionIsAnnouncedOnlyWhenItChanges) {
     auto model = makeModel();
     QSignalSpy selected(model.get(), &SidebarViewModel::selectedSourceIDChanged);
-    const QUuid id = model->thisMac().id;
+    const QUuid id = model->thisComputer().id;
     model->setSelectedSourceID(id);
     model->setSelectedSourceID(id);
     EXPECT_EQ(selected.count(), 1);
@@ -282,7 +283,7 @@ TEST_F(SidebarViewModelTest, TheSelectionIsAnnouncedOnlyWhenItChanges) {
 TEST_F(SidebarViewModelTest, OneScanIsRegisteredAtATimeAndOnlyItsOwnEndOrAResetEndsIt) {
     auto model = makeModel();
     QSignalSpy scanning(model.get(), &SidebarViewModel::scanningSourceIDChanged);
-    const QUuid a = model->thisMac().id, b = model->volumes()[0].id;
+    const QUuid a = model->thisComputer().id, b = model->volumes()[0].id;
     int cancelledA = 0, cancelledB = 0;
 
     model->beginScan(a, ScanTask([&] { ++cancelledA; }));
@@ -310,7 +311,7 @@ TEST_F(SidebarViewModelTest, OneScanIsRegisteredAtATimeAndOnlyItsOwnEndOrAResetE
 
 TEST_F(SidebarViewModelTest, ACancellerThatEndsItsScanAtOnceLeavesTheNewScanRegistered) {
     auto model = makeModel();
-    const QUuid a = model->thisMac().id, b = model->volumes()[0].id;
+    const QUuid a = model->thisComputer().id, b = model->volumes()[0].id;
     SidebarViewModel* m = model.get();
     model->beginScan(a, ScanTask([m, a] { m->endScan(a); }));
     model->beginScan(b, ScanTask());
@@ -330,13 +331,13 @@ TEST_F(SidebarViewModelTest, ScanRecordsChangeTheirSourceAndAnnounceItsListOnly)
         const char* signal;
     };
     const std::vector<Case> cases = {
-        {"this mac", model->thisMac().id, SIGNAL(thisMacChanged())},
+        {"this computer", model->thisComputer().id, SIGNAL(thisComputerChanged())},
         {"volume", model->volumes()[1].id, SIGNAL(volumesChanged())},
         {"favourite", model->favorites().back().id, SIGNAL(favoritesChanged())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QSignalSpy thisMac(model.get(), &SidebarViewModel::thisMacChanged);
+        QSignalSpy thisComputer(model.get(), &SidebarViewModel::thisComputerChanged);
         QSignalSpy volumes(model.get(), &SidebarViewModel::volumesChanged);
         QSignalSpy favorites(model.get(), &SidebarViewModel::favoritesChanged);
         QSignalSpy own(model.get(), c.signal);
@@ -356,7 +357,7 @@ TEST_F(SidebarViewModelTest, ScanRecordsChangeTheirSourceAndAnnounceItsListOnly)
         EXPECT_EQ(cleared.lastScanAllocatedSize, std::nullopt);
         EXPECT_TRUE(cleared.lastScanWasRestricted) << "clearing keeps the restricted flag";
         EXPECT_EQ(own.count(), 2);
-        EXPECT_EQ(thisMac.count() + volumes.count() + favorites.count(), 2) << "no other list announced";
+        EXPECT_EQ(thisComputer.count() + volumes.count() + favorites.count(), 2) << "no other list announced";
     }
     EXPECT_EQ(favoritesFile(), savedFavorites) << "a favourite's scan record is not saved";
 
@@ -445,7 +446,7 @@ TEST_F(SidebarViewModelTest, ResetRestoresDefaultFavoritesWithNewIDsAndClearsEve
     model->addFavorite("/srv/extra");
     const QList<ScanSource> oldFavorites = model->favorites();
     const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000);
-    model->recordScan(model->thisMac().id, when, 1, true);
+    model->recordScan(model->thisComputer().id, when, 1, true);
     for (const ScanSource& v : model->volumes())
         model->recordScan(v.id, when, 2, true);
     CancellationToken token;
@@ -462,13 +463,13 @@ TEST_F(SidebarViewModelTest, ResetRestoresDefaultFavoritesWithNewIDsAndClearsEve
         for (const ScanSource& old : oldFavorites)
             EXPECT_NE(favorite.id, old.id);
     QList<ScanSource> all = model->volumes();
-    all.push_back(model->thisMac());
+    all.push_back(model->thisComputer());
     for (const ScanSource& source : all) {
         EXPECT_EQ(source.lastScanDate, std::nullopt) << source.url;
         EXPECT_EQ(source.lastScanAllocatedSize, std::nullopt) << source.url;
         EXPECT_FALSE(source.lastScanWasRestricted) << source.url;
     }
-    EXPECT_EQ(model->thisMac().volumeTotalCapacity, 1000) << "capacities are not part of the record";
+    EXPECT_EQ(model->thisComputer().volumeTotalCapacity, 1000) << "capacities are not part of the record";
 
     model.reset();
     EXPECT_EQ(urls(makeModel()->favorites()), urls(FavoritesStore::defaultFavorites()));
@@ -476,7 +477,7 @@ TEST_F(SidebarViewModelTest, ResetRestoresDefaultFavoritesWithNewIDsAndClearsEve
 
 TEST_F(SidebarViewModelTest, AnObserverThatSelectsDuringTheResetIsOverruled) {
     auto model = makeModel();
-    const QUuid id = model->thisMac().id;
+    const QUuid id = model->thisComputer().id;
     model->setSelectedSourceID(id);
     SidebarViewModel* m = model.get();
     QObject::connect(m, &SidebarViewModel::favoritesChanged, m, [m, id] { m->setSelectedSourceID(id); });
@@ -538,7 +539,7 @@ TEST_F(SidebarViewModelTest, TheHomeFolderIsHeldByTheSourcesAtOrAboveItWithNoMou
         for (const std::string& path : layout.favorites)
             model->addFavorite(path);
         std::vector<std::string> holding;
-        if (model->holdsFolder(model->thisMac(), home))
+        if (model->holdsFolder(model->thisComputer(), home))
             holding.push_back("/");
         for (const ScanSource& source : model->volumes())
             if (model->holdsFolder(source, home))

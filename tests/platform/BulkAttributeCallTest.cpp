@@ -21,12 +21,12 @@ namespace {
 
 constexpr AttrList kFullRequest = {
     .bitmapCount = kAttrBitMapCount,
-    .commonAttr = ATTR_CMN_NAME | ATTR_CMN_OBJTYPE | ATTR_CMN_MODTIME | ATTR_CMN_FLAGS | ATTR_CMN_FILEID |
-                  ATTR_CMN_ERROR | ATTR_CMN_RETURNED_ATTRS,
-    .fileAttr = ATTR_FILE_LINKCOUNT | ATTR_FILE_ALLOCSIZE | ATTR_FILE_DATALENGTH,
-    .forkAttr = ATTR_CMNEXT_REALDEVID | ATTR_CMNEXT_CLONEID,
+    .commonAttr =
+        kCommonName | kCommonType | kCommonMtime | kCommonFlags | kCommonIno | kCommonError | kCommonReturned,
+    .fileAttr = kFileNlink | kFileBlocks | kFileSize,
+    .extendedAttr = kExtendedDev | kExtendedCloneID,
 };
-constexpr uint64_t kOptions = FSOPT_ATTR_CMN_EXTENDED;
+constexpr uint64_t kOptions = kOptionExtended;
 
 using qv::test::TempDir;
 using qv::test::TemporaryMode;
@@ -69,17 +69,17 @@ std::vector<Record> parse(const unsigned char* buffer, int count) {
                 off += width;
             }
         };
-        field("error", r.returned[0] & ATTR_CMN_ERROR, 4);
-        field("name", r.returned[0] & ATTR_CMN_NAME, 8);
-        field("objType", r.returned[0] & ATTR_CMN_OBJTYPE, 4);
-        field("modTime", r.returned[0] & ATTR_CMN_MODTIME, 16);
-        field("flags", r.returned[0] & ATTR_CMN_FLAGS, 4);
-        field("fileID", r.returned[0] & ATTR_CMN_FILEID, 8);
-        field("linkCount", r.returned[3] & ATTR_FILE_LINKCOUNT, 4);
-        field("allocSize", r.returned[3] & ATTR_FILE_ALLOCSIZE, 8);
-        field("dataLength", r.returned[3] & ATTR_FILE_DATALENGTH, 8);
-        field("devID", r.returned[4] & ATTR_CMNEXT_REALDEVID, 4);
-        field("cloneID", r.returned[4] & ATTR_CMNEXT_CLONEID, 8);
+        field("error", r.returned[0] & kCommonError, 4);
+        field("name", r.returned[0] & kCommonName, 8);
+        field("objType", r.returned[0] & kCommonType, 4);
+        field("modTime", r.returned[0] & kCommonMtime, 16);
+        field("flags", r.returned[0] & kCommonFlags, 4);
+        field("fileID", r.returned[0] & kCommonIno, 8);
+        field("linkCount", r.returned[3] & kFileNlink, 4);
+        field("allocSize", r.returned[3] & kFileBlocks, 8);
+        field("dataLength", r.returned[3] & kFileSize, 8);
+        field("devID", r.returned[4] & kExtendedDev, 4);
+        field("cloneID", r.returned[4] & kExtendedCloneID, 8);
         r.at["end"] = off;
         if (r.at.count("name")) {
             const size_t ref = r.at["name"];
@@ -148,9 +148,9 @@ TEST(BulkAttributeCall, RecordsAreLaidOutFieldByFieldWithTheValuesOfLstat) {
             EXPECT_EQ(p[i], 0) << "padding byte " << i;
         EXPECT_EQ(r.returned[1], 0u);
         EXPECT_EQ(r.returned[2], 0u);
-        EXPECT_EQ(r.returned[0], ATTR_CMN_RETURNED_ATTRS | ATTR_CMN_NAME | ATTR_CMN_OBJTYPE |
-                                     ATTR_CMN_MODTIME | ATTR_CMN_FLAGS | ATTR_CMN_FILEID);
-        EXPECT_EQ(r.returned[4], ATTR_CMNEXT_REALDEVID) << "Linux has no clone id";
+        EXPECT_EQ(r.returned[0],
+                  kCommonReturned | kCommonName | kCommonType | kCommonMtime | kCommonFlags | kCommonIno);
+        EXPECT_EQ(r.returned[4], kExtendedDev) << "Linux has no clone id";
         EXPECT_EQ(get64(p + r.at["modTime"]), uint64_t(st.st_mtim.tv_sec));
         EXPECT_EQ(get64(p + r.at["modTime"] + 8), uint64_t(st.st_mtim.tv_nsec));
         EXPECT_EQ(get32(p + r.at["flags"]), 0u);
@@ -159,7 +159,7 @@ TEST(BulkAttributeCall, RecordsAreLaidOutFieldByFieldWithTheValuesOfLstat) {
         if (S_ISDIR(st.st_mode)) {
             EXPECT_EQ(r.returned[3], 0u) << "a directory carries no file attributes";
         } else {
-            EXPECT_EQ(r.returned[3], ATTR_FILE_LINKCOUNT | ATTR_FILE_ALLOCSIZE | ATTR_FILE_DATALENGTH);
+            EXPECT_EQ(r.returned[3], kFileNlink | kFileBlocks | kFileSize);
             EXPECT_EQ(get32(p + r.at["linkCount"]), uint32_t(st.st_nlink));
             EXPECT_EQ(int64_t(get64(p + r.at["allocSize"])), int64_t(st.st_blocks) * 512);
             EXPECT_EQ(int64_t(get64(p + r.at["dataLength"])), int64_t(st.st_size));
@@ -172,7 +172,7 @@ TEST(BulkAttributeCall, RecordsAreLaidOutFieldByFieldWithTheValuesOfLstat) {
     EXPECT_EQ(get64(byName["link"].start + byName["link"].at["dataLength"]), 3u);
 }
 
-TEST(BulkAttributeCall, RealDeviceIDsMatchStatAcrossMountPoints) {
+TEST(BulkAttributeCall, DeviceIDsMatchStatAcrossMountPoints) {
     // "/" holds mount points (/proc, /sys, /dev ...) whose devices differ from the
     // root's; the record's id must be the one a stat-based check computes.
     const int fd = ::open("/", O_RDONLY | O_DIRECTORY);
@@ -182,7 +182,7 @@ TEST(BulkAttributeCall, RealDeviceIDsMatchStatAcrossMountPoints) {
     ::close(fd);
     ASSERT_FALSE(records.empty());
     for (const Record& r : records) {
-        if (r.returned[0] & ATTR_CMN_ERROR)
+        if (r.returned[0] & kCommonError)
             continue;
         struct stat st;
         if (::lstat(("/" + r.name).c_str(), &st) != 0)
@@ -282,7 +282,7 @@ TEST(BulkAttributeCall, RefusesRequestsItCannotAnswer) {
     AttrList wrongCount = kFullRequest;
     wrongCount.bitmapCount = 4;
     AttrList noReturnedSet = kFullRequest;
-    noReturnedSet.commonAttr &= ~ATTR_CMN_RETURNED_ATTRS;
+    noReturnedSet.commonAttr &= ~kCommonReturned;
     AttrList volume = kFullRequest;
     volume.volAttr = 1;
     const Case cases[] = {
@@ -341,7 +341,7 @@ TEST(BulkAttributeCall, AnEntryStatxCannotReadCarriesItsErrorNumber) {
         results[0] = getAttrListBulk(fd, kFullRequest, buffer.data(), buffer.size(), kOptions);
         ::lseek(fd, 0, SEEK_SET);
         AttrList noError = kFullRequest;
-        noError.commonAttr &= ~ATTR_CMN_ERROR;
+        noError.commonAttr &= ~kCommonError;
         std::vector<unsigned char> scratch(4096);
         errno = 0;
         results[1] = getAttrListBulk(fd, noError, scratch.data(), scratch.size(), kOptions);
@@ -371,7 +371,7 @@ TEST(BulkAttributeCall, AnEntryStatxCannotReadCarriesItsErrorNumber) {
     ASSERT_EQ(results[0], 1);
     const Record r = parse(buffer.data(), 1).front();
     EXPECT_EQ(r.name, "a");
-    EXPECT_EQ(r.returned[0], ATTR_CMN_RETURNED_ATTRS | ATTR_CMN_ERROR | ATTR_CMN_NAME);
+    EXPECT_EQ(r.returned[0], kCommonReturned | kCommonError | kCommonName);
     EXPECT_EQ(r.returned[3] | r.returned[4], 0u);
     EXPECT_EQ(get32(r.start + r.at.at("error")), uint32_t(EACCES));
     EXPECT_EQ(r.length, r.at.at("end") + 4) << "\"a\", its NUL and padding";
@@ -410,11 +410,11 @@ TEST(BulkAttributeCall, UntouchedEntriesAreListedWithoutBeingLookedAt) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(byName.count(c.name), 1u);
         const Record& r = byName[c.name];
-        EXPECT_EQ(r.returned[0], ATTR_CMN_RETURNED_ATTRS | ATTR_CMN_NAME | ATTR_CMN_OBJTYPE);
+        EXPECT_EQ(r.returned[0], kCommonReturned | kCommonName | kCommonType);
         EXPECT_EQ(r.returned[3] | r.returned[4], 0u);
         EXPECT_EQ(get32(r.start + r.at.at("objType")), c.objType);
     }
     ASSERT_EQ(byName.count("other"), 1u);
-    ASSERT_TRUE(byName["other"].returned[0] & ATTR_CMN_ERROR);
+    ASSERT_TRUE(byName["other"].returned[0] & kCommonError);
     EXPECT_EQ(get32(byName["other"].start + byName["other"].at.at("error")), uint32_t(EACCES));
 }

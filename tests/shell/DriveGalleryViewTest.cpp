@@ -211,7 +211,7 @@ TEST_F(DriveGalleryViewTest, ChipsAndCardsSelectTheirSourceAndTheKeyboardReaches
     QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
     EXPECT_EQ(sources.model->selectedSourceID(), sources.model->favorites()[0].id);
     QTest::keyClick(card, Qt::Key_Space);
-    EXPECT_EQ(sources.model->selectedSourceID(), sources.model->thisMac().id);
+    EXPECT_EQ(sources.model->selectedSourceID(), sources.model->thisComputer().id);
 }
 
 } // namespace

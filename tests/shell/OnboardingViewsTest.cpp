@@ -130,7 +130,7 @@ TEST(MoveToApplications, ReturnQuitsContinueLeavesClosingToTheHostAndEscapeDoesN
 
 struct LocationCase {
     const char* name;
-    const char* bundlePath;
+    const char* programFolder;
     const char* homePath;
     InstallLocation expected;
 };
@@ -139,7 +139,7 @@ class InstallLocationTest : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(InstallLocationTest, TheFirstMatchingRuleDecides) {
     const LocationCase& c = GetParam();
-    EXPECT_EQ(detectInstallLocation(c.bundlePath, c.homePath), c.expected);
+    EXPECT_EQ(detectInstallLocation(c.programFolder, c.homePath), c.expected);
 }
 
 using L = InstallLocation;

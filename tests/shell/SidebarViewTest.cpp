@@ -100,17 +100,17 @@ TEST_F(SidebarViewTest, SectionsListTheStartupDiskFirstAndLeaveOutAnEmptyExterna
     const QModelIndex note = items().index(0, 0, items().index(1, 0));
     EXPECT_FALSE(note.flags() & Qt::ItemIsSelectable);
     EXPECT_FALSE(items().index(0, 0).flags() & Qt::ItemIsSelectable) << "headers can't be chosen either";
-    const QUuid thisMac = sources.model->thisMac().id;
-    click(items().indexOf(thisMac));
+    const QUuid thisComputer = sources.model->thisComputer().id;
+    click(items().indexOf(thisComputer));
     QCoreApplication::processEvents();
-    ASSERT_EQ(sources.model->selectedSourceID(), thisMac);
+    ASSERT_EQ(sources.model->selectedSourceID(), thisComputer);
     click(note);
     click(items().index(0, 0));
     QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier,
                       {10, list().viewport()->height() - 5});
     QCoreApplication::processEvents();
-    EXPECT_EQ(highlighted(), thisMac) << "clicks beside the rows leave the selection alone";
-    EXPECT_EQ(sources.model->selectedSourceID(), thisMac);
+    EXPECT_EQ(highlighted(), thisComputer) << "clicks beside the rows leave the selection alone";
+    EXPECT_EQ(sources.model->selectedSourceID(), thisComputer);
     sources.model->setSelectedSourceID(std::nullopt);
 
     sources.mount("/media/u/STICK", VolumeLocation::external);
@@ -134,7 +134,7 @@ TEST_F(SidebarViewTest, SelectionFollowsTheModelBothWaysWithoutEchoes) {
     makeView();
     SidebarViewModel& model = *sources.model;
     QSignalSpy writes(&model, &SidebarViewModel::selectedSourceIDChanged);
-    const QUuid thisMac = model.thisMac().id;
+    const QUuid thisComputer = model.thisComputer().id;
     const QUuid stick = model.volumes()[0].id;
 
     // A click reaches the model one turn of the event loop later.
@@ -151,11 +151,11 @@ TEST_F(SidebarViewTest, SelectionFollowsTheModelBothWaysWithoutEchoes) {
     EXPECT_EQ(writes.count(), 1);
 
     // A change made elsewhere moves the highlight at once, and nothing is written back.
-    model.setSelectedSourceID(thisMac);
-    EXPECT_EQ(highlighted(), thisMac);
+    model.setSelectedSourceID(thisComputer);
+    EXPECT_EQ(highlighted(), thisComputer);
     QCoreApplication::processEvents();
     EXPECT_EQ(writes.count(), 2);
-    EXPECT_EQ(model.selectedSourceID(), thisMac);
+    EXPECT_EQ(model.selectedSourceID(), thisComputer);
 
     // Mounts, capacity answers and new favourites keep the highlight and write nothing.
     sources.capacities->set("/media/u/NEW", {.total = 64, .available = 32});
@@ -165,9 +165,9 @@ TEST_F(SidebarViewTest, SelectionFollowsTheModelBothWaysWithoutEchoes) {
     sources.model->addFavorite(sources.dir.path().toStdString());
     sources.unmount("/media/u/STICK");
     QCoreApplication::processEvents();
-    EXPECT_EQ(highlighted(), thisMac);
+    EXPECT_EQ(highlighted(), thisComputer);
     EXPECT_EQ(writes.count(), 2);
-    EXPECT_EQ(model.selectedSourceID(), thisMac);
+    EXPECT_EQ(model.selectedSourceID(), thisComputer);
 
     // Removing the selected favourite clears the selection, and the highlight goes with it.
     const QUuid favorite = favoriteId(0);
@@ -197,8 +197,8 @@ TEST_F(SidebarViewTest, TheArrowKeysPassOverHeadersAndTheSelectionFollowsALaterT
     sources.make();
     sources.model->addFavorite(sources.dir.path().toStdString());
     makeView();
-    const QUuid thisMac = sources.model->thisMac().id;
-    click(items().indexOf(thisMac));
+    const QUuid thisComputer = sources.model->thisComputer().id;
+    click(items().indexOf(thisComputer));
     QCoreApplication::processEvents();
     list().setFocus();
     QTest::keyClick(&list(), Qt::Key_Down);
@@ -207,7 +207,7 @@ TEST_F(SidebarViewTest, TheArrowKeysPassOverHeadersAndTheSelectionFollowsALaterT
     EXPECT_EQ(highlighted(), favoriteId(0)) << "past the favourites' header";
     QTest::keyClick(&list(), Qt::Key_Down);
     EXPECT_EQ(highlighted(), favoriteId(0)) << "nothing below the last row";
-    EXPECT_EQ(sources.model->selectedSourceID(), thisMac);
+    EXPECT_EQ(sources.model->selectedSourceID(), thisComputer);
     QCoreApplication::processEvents();
     EXPECT_EQ(sources.model->selectedSourceID(), favoriteId(0));
 }
@@ -219,7 +219,7 @@ TEST_F(SidebarViewTest, CapacityAnswersAndMountsChangeRowsInPlace) {
     makeView();
     sources.settle(1);
     const QPersistentModelIndex stick = items().indexOf(sources.model->volumes()[0].id);
-    const QPersistentModelIndex startup = items().indexOf(sources.model->thisMac().id);
+    const QPersistentModelIndex startup = items().indexOf(sources.model->thisComputer().id);
     EXPECT_EQ(stick.data(SidebarItemModel::statusTextRole).toString(), "")
         << "a source whose capacity read hangs shows without a caption";
     EXPECT_EQ(startup.data(SidebarItemModel::statusTextRole).toString(), "400 bytes free of 1 kB");
@@ -243,16 +243,17 @@ TEST_F(SidebarViewTest, ARightClickOnARowNeitherSelectsNorScansIt) {
     sources.make();
     sources.model->addFavorite(sources.dir.path().toStdString());
     makeView();
-    const QUuid thisMac = sources.model->thisMac().id;
-    click(items().indexOf(thisMac));
+    const QUuid thisComputer = sources.model->thisComputer().id;
+    click(items().indexOf(thisComputer));
     QCoreApplication::processEvents();
     const QModelIndex favorite = items().indexOf(favoriteId(0));
     QTest::mouseClick(list().viewport(), Qt::RightButton, Qt::NoModifier,
                       list().visualRect(favorite).center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(highlighted(), thisMac);
-    EXPECT_EQ(sources.model->selectedSourceID(), thisMac);
-    EXPECT_EQ(list().currentIndex(), items().indexOf(thisMac)) << "the keyboard goes on from the chosen row";
+    EXPECT_EQ(highlighted(), thisComputer);
+    EXPECT_EQ(sources.model->selectedSourceID(), thisComputer);
+    EXPECT_EQ(list().currentIndex(), items().indexOf(thisComputer))
+        << "the keyboard goes on from the chosen row";
 }
 
 TEST_F(SidebarViewTest, TheMenuKeyOpensTheCurrentFavouritesMenu) {
@@ -361,9 +362,9 @@ TEST_F(SidebarViewTest, TheFavoriteMenuRescansRemovesAndShowsInTheFileManager) {
 
 TEST_F(SidebarViewTest, ARestrictedSourceShowsThePermissionWarningWithItsToolTip) {
     sources.make();
-    sources.model->recordScan(sources.model->thisMac().id, QDateTime::currentDateTime(), 123, true);
+    sources.model->recordScan(sources.model->thisComputer().id, QDateTime::currentDateTime(), 123, true);
     makeView();
-    const QModelIndex row = items().indexOf(sources.model->thisMac().id);
+    const QModelIndex row = items().indexOf(sources.model->thisComputer().id);
     EXPECT_EQ(SourceStatusLine::Kind(row.data(SidebarItemModel::statusKindRole).toInt()),
               SourceStatusLine::Kind::restricted);
     EXPECT_TRUE(row.data(Qt::ToolTipRole).toString().contains("permission"));
