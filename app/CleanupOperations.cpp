@@ -5,6 +5,7 @@
 #include "filelist/FileListViewModel.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
+#include "model/Paths.h"
 #include "model/Saturating.h"
 #include "model/ScanCoordinator.h"
 #include "model/ScanSource.h"

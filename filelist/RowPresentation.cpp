@@ -2,6 +2,7 @@
 
 #include "filelist/PlainTextLabels.h"
 #include "map/Symbols.h"
+#include "model/Paths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #include "model/BulkScanEngine.h"
 
 #include "model/NodeAllocator.h"
+#include "model/Paths.h"
 #include "model/Saturating.h"
 #include "model/ScanMountPoints.h"
 #include "model/SharedStorageTracker.h"
@@ -712,13 +713,6 @@ void runSlot(FolderState* state) noexcept {
     scanDirectory(ctx, state, std::move(job), parentFd);
 }
 
-std::string lastComponent(const std::string& path) {
-    if (path == "/")
-        return path;
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 BulkScanEngine::BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot,
@@ -755,7 +749,8 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     ctx.cloudPrefixes = CloudStatusDetector::currentUserCloudPrefixes();
     ctx.mountPoints = ScanMountPoints(rootPath, mountPoints_());
 
-    DirectoryJob rootJob{.path = rootPath, .name = lastComponent(rootPath), .cachesUrl = true};
+    DirectoryJob rootJob{
+        .path = rootPath, .name = std::string(lastPathComponent(rootPath)), .cachesUrl = true};
     rootJob.isHidden = rootJob.name.starts_with('.');
     // A root that is a link to a folder is scanned as that folder, and dated as it.
     struct stat st {};

@@ -4,6 +4,7 @@
 #include "model/CleanupListStore.h"
 #include "model/FileManagerScanEngine.h"
 #include "model/MapRootSink.h"
+#include "model/Paths.h"
 #include "model/ScanEngine.h"
 #include "model/SidebarViewModel.h"
 #include "platform/BackgroundPriority.h"

@@ -1,6 +1,7 @@
 #include "model/ScanMountPoints.h"
 
 #include "model/FileNode.h"
+#include "model/Paths.h"
 #include "model/ScanEngine.h"
 
 #include <algorithm>

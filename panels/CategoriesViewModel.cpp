@@ -1,5 +1,6 @@
 #include "panels/CategoriesViewModel.h"
 
+#include "model/Paths.h"
 #include "model/Saturating.h"
 #include "model/TreeWalk.h"
 

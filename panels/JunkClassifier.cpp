@@ -1,6 +1,7 @@
 #include "panels/JunkClassifier.h"
 
 #include "model/CloudStatusDetector.h"
+#include "model/Paths.h"
 #include <algorithm>
 #include <limits>
 

@@ -1,5 +1,6 @@
 #include "model/FileNode.h"
 
+#include "model/Paths.h"
 #include "model/TreeMutator.h"
 
 #include <gtest/gtest.h>

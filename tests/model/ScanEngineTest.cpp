@@ -1,4 +1,5 @@
 #include "model/ScanEngine.h"
+#include "model/Paths.h"
 
 #include "ScanTestSupport.h"
 #include "model/BulkDirectoryReader.h"

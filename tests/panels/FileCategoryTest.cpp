@@ -1,4 +1,5 @@
 #include "panels/FileCategory.h"
+#include "model/Paths.h"
 
 #include "model/FileNode.h"
 
