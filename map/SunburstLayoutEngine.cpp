@@ -129,8 +129,7 @@ void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool is
 void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext& context,
                                    const LayoutFocus& focus) {
     const SpaceAccounting& acc = context.accounting;
-    const int64_t used = satSub(acc.volumeTotalCapacity, acc.volumeAvailableCapacity);
-    const int64_t inaccessible = satSub(used, acc.enumeratedAllocatedSize);
+    const int64_t inaccessible = acc.inaccessibleSpace();
 
     // Every node entry is drawn here, however small: no threshold, no minimum arc.
     std::vector<SizedChild> sized;
@@ -157,8 +156,9 @@ void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext&
     const bool drawsInaccessible = inaccessible >= 1;
     const bool drawsFree = context.showFreeSpace && acc.volumeAvailableCapacity > 0;
 
+    // Without free space the ring is the used space, or what the scan found where that is more.
     int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
-                                          : (inaccessible >= 0 ? used : acc.enumeratedAllocatedSize);
+                                          : std::max(acc.usedCapacity(), acc.enumeratedAllocatedSize);
     // The ring never holds more than a full turn: when the capacity figures are
     // unreadable (0) or smaller than what the scan found, the arcs themselves set the
     // total. Otherwise the ring would overlap itself and its far end could not be hit.

@@ -237,8 +237,7 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
         nodeItemCount = items.size();
         if (drawsHidden)
             items.push_back(hiddenItem(focused, hiddenSum));
-        const int64_t inaccessible =
-            satSub(satSub(acc.volumeTotalCapacity, acc.volumeAvailableCapacity), acc.enumeratedAllocatedSize);
+        const int64_t inaccessible = acc.inaccessibleSpace();
         if (inaccessible >= 1) {
             Item item = summaryItem(focused, inaccessible);
             item.isInaccessibleSpace = true;
