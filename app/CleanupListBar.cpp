@@ -1,9 +1,9 @@
 #include "app/CleanupListBar.h"
 
 #include "app/CleanupTexts.h"
-#include "filelist/Divider.h"
-#include "filelist/RowPresentation.h"
-#include "map/SizeText.h"
+#include "items/Divider.h"
+#include "items/RowPresentation.h"
+#include "items/SizeText.h"
 #include "model/CleanupListStore.h"
 
 #include <QHBoxLayout>

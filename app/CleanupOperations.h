@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/FolderChooser.h"
-#include "model/FileBatch.h"
-#include "model/FileNode.h"
+#include "model/core/FileBatch.h"
+#include "model/core/FileNode.h"
 #include "platform/FileOperations.h"
 #include "platform/VolumeCapacity.h"
 

@@ -1,8 +1,8 @@
 #include "app/CleanupTexts.h"
 
 #include "app/CleanupTotals.h"
-#include "map/SizeText.h"
-#include "model/Saturating.h"
+#include "items/SizeText.h"
+#include "model/core/Saturating.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/FileBatch.h"
-#include "model/FileNode.h"
+#include "model/core/FileBatch.h"
+#include "model/core/FileNode.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/CleanupTotals.h"
 
 #include "model/CleanupListStore.h"
-#include "model/Saturating.h"
+#include "model/core/Saturating.h"
 
 #include <algorithm>
 

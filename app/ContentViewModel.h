@@ -5,8 +5,8 @@
 #include "app/ShortcutRouter.h"
 #include "app/WindowPresentation.h"
 #include "app/WindowReactions.h"
-#include "model/FileNode.h"
 #include "model/ScanCoordinator.h"
+#include "model/core/FileNode.h"
 #include "shell/InstallLocation.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "app/DeletionConfirmationView.h"
 
-#include "filelist/Divider.h"
+#include "items/Divider.h"
 
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/HelpWindow.h"
 
-#include "filelist/WindowCloseKeys.h"
+#include "items/WindowCloseKeys.h"
 #include "platform/RegularFile.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/ContentViewModel.h"
 #include "filelist/FileListView.h"
-#include "filelist/QuickLookPreviewPane.h"
+#include "items/QuickLookPreviewPane.h"
 #include "map/QuorvaViewModel.h"
 #include "model/SettingsStore.h"
 #include "model/SidebarViewModel.h"

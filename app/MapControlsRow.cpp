@@ -2,7 +2,7 @@
 
 #include "app/ContentViewModel.h"
 #include "app/SegmentedControl.h"
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 #include "map/QuorvaViewModel.h"
 #include "model/SettingsStore.h"
 #include "shell/SettingsControls.h"

@@ -4,7 +4,7 @@
 #include "app/ContentView.h"
 #include "app/HelpWindow.h"
 #include "app/SupportLinks.h"
-#include "filelist/WindowCloseKeys.h"
+#include "items/WindowCloseKeys.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
 #include "model/FavoritesStore.h"

@@ -1,7 +1,7 @@
 #include "app/ReclaimedSpaceBanner.h"
 
 #include "app/CleanupTexts.h"
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/ScanPulseView.h"
 #include "app/ScanQuoteView.h"
-#include "filelist/PlainTextLabels.h"
+#include "items/PlainTextLabels.h"
 #include "shell/SourceStatus.h"
 
 #include <QCoreApplication>

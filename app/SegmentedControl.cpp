@@ -1,6 +1,6 @@
 #include "app/SegmentedControl.h"
 
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QButtonGroup>
 #include <QEvent>

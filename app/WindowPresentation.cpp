@@ -1,7 +1,7 @@
 #include "app/WindowPresentation.h"
 
-#include "filelist/PlainTextLabels.h"
-#include "map/SizeText.h"
+#include "items/PlainTextLabels.h"
+#include "items/SizeText.h"
 #include "model/SidebarViewModel.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "map/Symbols.h"
-#include "model/FileNode.h"
+#include "items/Symbols.h"
+#include "model/core/FileNode.h"
 
 #include <QString>
 #include <QVariant>

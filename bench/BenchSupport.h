@@ -2,7 +2,7 @@
 
 // Small pieces the benchmark programs share.
 
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -11,11 +11,10 @@
 // name within 250 ms and a warm one within 60 ms).
 //   filelist_bench [children]   (one folder of that many instead)
 
-#include "FileListTestAccess.h"
-
 #include "bench/BenchTiming.h"
-#include "filelist/CleanupCheckbox.h"
+#include "bench/FileListBenchAccess.h"
 #include "filelist/FileListViewModel.h"
+#include "items/CleanupCheckbox.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 
@@ -280,7 +279,7 @@ static bool measureFolder(size_t count) {
         view.resize(1100, 720);
         view.show();
         QCoreApplication::processEvents();
-        FileListInspector inspector(view);
+        FileListBenchInspector inspector(view);
         FileNodePtr empty = FileNode::create({.name = "empty", .isDirectory = true, .cachedUrl = "/empty"});
         std::vector<double> paints;
         for (int i = 0; i < kRuns; ++i) {

@@ -5,9 +5,9 @@
 
 #include "filelist/FileListView.h"
 #include "filelist/FileListViewModel.h"
-#include "filelist/FilePreviewView.h"
-#include "filelist/ItemInfoView.h"
-#include "filelist/QuickLookPreviewPane.h"
+#include "items/FilePreviewView.h"
+#include "items/ItemInfoView.h"
+#include "items/QuickLookPreviewPane.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"

@@ -11,9 +11,9 @@
 #include "map/MapRenderer.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
-#include "model/BulkScanEngine.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
+#include "model/core/BulkScanEngine.h"
 
 #include <QApplication>
 #include <QDir>

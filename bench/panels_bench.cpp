@@ -19,9 +19,9 @@
 
 #include "BenchTiming.h"
 #include "bench/BenchSupport.h"
-#include "model/BulkScanEngine.h"
 #include "model/CleanupListStore.h"
-#include "model/ScanEngine.h"
+#include "model/core/BulkScanEngine.h"
+#include "model/core/ScanEngine.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
 #include "panels/SystemJunkViewModel.h"

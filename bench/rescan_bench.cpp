@@ -31,7 +31,7 @@
 #include "model/CleanupListStore.h"
 #include "model/ScanCoordinator.h"
 #include "model/SidebarViewModel.h"
-#include "model/WorkerPool.h"
+#include "model/core/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QFile>

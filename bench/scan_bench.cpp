@@ -21,10 +21,10 @@
 // standard error.
 
 #include "bench/BenchSupport.h"
-#include "model/BulkScanEngine.h"
-#include "model/FileManagerScanEngine.h"
-#include "model/ScanEngine.h"
-#include "model/WorkerPool.h"
+#include "model/core/BulkScanEngine.h"
+#include "model/core/FileManagerScanEngine.h"
+#include "model/core/ScanEngine.h"
+#include "model/core/WorkerPool.h"
 
 #include <unistd.h>
 

@@ -1,12 +1,12 @@
 #include "filelist/FileListDelegate.h"
 
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/CloudBadge.h"
 #include "filelist/FileListTable.h"
 #include "filelist/FileListTableModel.h"
-#include "filelist/RowPresentation.h"
-#include "filelist/RowStyle.h"
-#include "map/Symbols.h"
+#include "items/CleanupCheckbox.h"
+#include "items/CloudBadge.h"
+#include "items/RowPresentation.h"
+#include "items/RowStyle.h"
+#include "items/Symbols.h"
 
 #include <QApplication>
 #include <QPainter>

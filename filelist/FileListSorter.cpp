@@ -1,6 +1,6 @@
 #include "filelist/FileListSorter.h"
 
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <algorithm>
 #include <array>

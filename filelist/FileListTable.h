@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filelist/CleanupRules.h"
+#include "items/CleanupRules.h"
 
 #include <QTableView>
 

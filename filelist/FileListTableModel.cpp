@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/CloudBadge.h"
 #include "filelist/FileListViewModel.h"
-#include "filelist/RowPresentation.h"
+#include "items/CleanupCheckbox.h"
+#include "items/CloudBadge.h"
+#include "items/RowPresentation.h"
 #include "model/CleanupListStore.h"
-#include "model/NodePrefetch.h"
 #include "model/SettingsStore.h"
+#include "model/core/NodePrefetch.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/FileNode.h"
-#include "model/NodeIdMap.h"
+#include "model/core/FileNode.h"
+#include "model/core/NodeIdMap.h"
 
 #include <QAbstractTableModel>
 
@@ -62,6 +62,7 @@ Q_SIGNALS:
 
 private:
     friend class FileListInspector;
+    friend class FileListBenchInspector;
 
     void reconcile();
 

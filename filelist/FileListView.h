@@ -1,8 +1,8 @@
 #pragma once
 
-#include "filelist/CleanupRules.h"
-#include "filelist/FileRowActions.h"
-#include "model/FileNode.h"
+#include "items/CleanupRules.h"
+#include "items/FileRowActions.h"
+#include "model/core/FileNode.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -82,6 +82,7 @@ Q_SIGNALS:
 
 private:
     friend class FileListInspector;
+    friend class FileListBenchInspector;
 
     void refreshModel();
     void rowsChanged();

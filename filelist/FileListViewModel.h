@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filelist/FileListSorter.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "filelist/SummaryRow.h"
 
-#include "filelist/RowStyle.h"
-#include "map/SizeText.h"
+#include "items/RowStyle.h"
+#include "items/SizeText.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 
 #include <QString>
 #include <QWidget>

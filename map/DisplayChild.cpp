@@ -1,6 +1,6 @@
 #include "map/DisplayChild.h"
 
-#include "model/Saturating.h"
+#include "model/core/Saturating.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/MapSegment.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QPointF>
 #include <QSizeF>

@@ -1,6 +1,6 @@
 #include "map/MapLabels.h"
 
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 
 #include <QCoreApplication>
 #include <QTextBoundaryFinder>

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 
+#include "items/SizeText.h"
 #include "map/DisplayChild.h"
 #include "map/MapLabels.h"
-#include "map/SizeText.h"
-#include "model/Saturating.h"
+#include "model/core/Saturating.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/FileNode.h"
-#include "model/SpaceAccounting.h"
+#include "model/core/FileNode.h"
+#include "model/core/SpaceAccounting.h"
 
 #include <QString>
 

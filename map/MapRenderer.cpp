@@ -1,7 +1,7 @@
 #include "map/MapRenderer.h"
 
+#include "items/SizeText.h"
 #include "map/BandedFill.h"
-#include "map/SizeText.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -3,7 +3,7 @@
 #include "map/MapLabels.h"
 #include "map/MapSegment.h"
 #include "map/MapStyle.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QColor>
 #include <QFont>

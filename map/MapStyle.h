@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QColor>
 

@@ -2,8 +2,8 @@
 
 #include "map/MapSegment.h"
 #include "map/MapStyle.h"
-#include "model/FileNode.h"
-#include "model/SpaceAccounting.h"
+#include "model/core/FileNode.h"
+#include "model/core/SpaceAccounting.h"
 
 #include <QRectF>
 

@@ -5,7 +5,7 @@
 #include "map/MapRenderer.h"
 #include "map/MapSegment.h"
 #include "map/QuorvaLayoutEngine.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <QPointF>
 #include <QRegion>

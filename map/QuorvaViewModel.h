@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/FileNode.h"
-#include "model/MapRootSink.h"
-#include "model/SpaceAccounting.h"
+#include "model/core/FileNode.h"
+#include "model/core/MapRootSink.h"
+#include "model/core/SpaceAccounting.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "map/TreemapLayoutEngine.h"
 
 #include "map/DisplayChild.h"
-#include "model/Saturating.h"
+#include "model/core/Saturating.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "model/BackgroundTreeWalk.h"
 
-#include "model/TreeLock.h"
-#include "model/WorkerPool.h"
+#include "model/core/TreeLock.h"
+#include "model/core/WorkerPool.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 #include "model/CleanupListStore.h"
 
-#include "model/NodePrefetch.h"
-#include "model/Paths.h"
-#include "model/Saturating.h"
 #include "model/ScanCoordinator.h"
-#include "model/WorkerPool.h"
+#include "model/core/NodePrefetch.h"
+#include "model/core/Paths.h"
+#include "model/core/Saturating.h"
+#include "model/core/WorkerPool.h"
 #include "platform/ItemPath.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/FileNode.h"
-#include "model/NodeIdMap.h"
+#include "model/core/FileNode.h"
+#include "model/core/NodeIdMap.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "model/FavoritesStore.h"
 
-#include "model/Paths.h"
+#include "model/core/Paths.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "model/ScanCoordinator.h"
 
-#include "model/BulkScanEngine.h"
 #include "model/CleanupListStore.h"
-#include "model/FileManagerScanEngine.h"
-#include "model/MapRootSink.h"
-#include "model/Paths.h"
-#include "model/ScanEngine.h"
 #include "model/SidebarViewModel.h"
+#include "model/core/BulkScanEngine.h"
+#include "model/core/FileManagerScanEngine.h"
+#include "model/core/MapRootSink.h"
+#include "model/core/Paths.h"
+#include "model/core/ScanEngine.h"
 #include "platform/BackgroundPriority.h"
 #include "platform/HeapThresholds.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/FileNode.h"
-#include "model/ScanBackend.h"
 #include "model/ScanSource.h"
-#include "model/SpaceAccounting.h"
+#include "model/core/FileNode.h"
+#include "model/core/ScanBackend.h"
+#include "model/core/SpaceAccounting.h"
 #include "platform/VolumeCapacity.h"
 
 #include <QDateTime>

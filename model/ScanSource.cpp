@@ -1,6 +1,6 @@
 #include "model/ScanSource.h"
 
-#include "model/Paths.h"
+#include "model/core/Paths.h"
 #include "platform/ItemPath.h"
 
 namespace qv {

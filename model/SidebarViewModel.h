@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Cancellation.h"
 #include "model/FavoritesStore.h"
 #include "model/ScanSource.h"
+#include "model/core/Cancellation.h"
 #include "platform/MountTable.h"
 #include "platform/VolumeCapacity.h"
 

@@ -1,8 +1,8 @@
 #include "panels/BiggestFilesTableModel.h"
 
-#include "filelist/PlainTextLabels.h"
-#include "filelist/RowPresentation.h"
-#include "filelist/RowStyle.h"
+#include "items/PlainTextLabels.h"
+#include "items/RowPresentation.h"
+#include "items/RowStyle.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,9 +1,9 @@
 #include "panels/BiggestFilesView.h"
 
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/Divider.h"
-#include "filelist/FileRowContextMenu.h"
-#include "filelist/ItemInfoView.h"
+#include "items/CleanupCheckbox.h"
+#include "items/Divider.h"
+#include "items/FileRowContextMenu.h"
+#include "items/ItemInfoView.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "panels/BiggestFilesTableModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filelist/CleanupRules.h"
-#include "filelist/FileRowActions.h"
+#include "items/CleanupRules.h"
+#include "items/FileRowActions.h"
 #include "panels/BiggestFilesViewModel.h"
 
 #include <QPointer>

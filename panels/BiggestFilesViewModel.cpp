@@ -1,6 +1,6 @@
 #include "panels/BiggestFilesViewModel.h"
 
-#include "model/TreeWalk.h"
+#include "model/core/TreeWalk.h"
 
 #include <algorithm>
 

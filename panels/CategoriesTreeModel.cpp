@@ -1,6 +1,6 @@
 #include "panels/CategoriesTreeModel.h"
 
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "filelist/CleanupRules.h"
-#include "filelist/FileRowActions.h"
-#include "map/Symbols.h"
+#include "items/CleanupRules.h"
+#include "items/FileRowActions.h"
+#include "items/Symbols.h"
 #include "panels/CategoriesViewModel.h"
 #include "panels/FileCategory.h"
 

@@ -1,8 +1,8 @@
 #include "panels/CategoriesViewModel.h"
 
-#include "model/Paths.h"
-#include "model/Saturating.h"
-#include "model/TreeWalk.h"
+#include "model/core/Paths.h"
+#include "model/core/Saturating.h"
+#include "model/core/TreeWalk.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filelist/CleanupRules.h"
-#include "model/FileNode.h"
+#include "items/CleanupRules.h"
+#include "model/core/FileNode.h"
 #include "panels/JunkSort.h"
 #include "panels/SystemJunkViewModel.h"
 
@@ -16,7 +16,7 @@ class CleanupListStore;
 class SettingsStore;
 
 // What clicks in the panels' rows do to the cleanup list, on top of the rules every list
-// shares (filelist/CleanupRules.h). Plain functions, so they are tested without a display;
+// shares (items/CleanupRules.h). Plain functions, so they are tested without a display;
 // the views read the modifier keys of the click and call them. Each returns the new anchor
 // of Shift ranges.
 

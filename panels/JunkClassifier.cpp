@@ -1,7 +1,7 @@
 #include "panels/JunkClassifier.h"
 
-#include "model/CloudStatusDetector.h"
-#include "model/Paths.h"
+#include "model/core/CloudStatusDetector.h"
+#include "model/core/Paths.h"
 #include <algorithm>
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 namespace qv {
 

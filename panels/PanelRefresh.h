@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/BackgroundTreeWalk.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "panels/PanelRowDelegate.h"
 
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/CloudBadge.h"
-#include "filelist/RowStyle.h"
+#include "items/CleanupCheckbox.h"
+#include "items/CloudBadge.h"
+#include "items/RowStyle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

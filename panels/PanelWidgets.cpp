@@ -1,7 +1,7 @@
 #include "panels/PanelWidgets.h"
 
-#include "filelist/ItemInfoView.h"
-#include "filelist/RowStyle.h"
+#include "items/ItemInfoView.h"
+#include "items/RowStyle.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // Small pieces the three panels share: the thin strips above their lists, dividers, the
 // caption font and the information sheet they open from a row's menu.
 
-#include "map/Symbols.h"
-#include "model/FileNode.h"
+#include "items/Symbols.h"
+#include "model/core/FileNode.h"
 
 #include <QFont>
 #include <QPointer>

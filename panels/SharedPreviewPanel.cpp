@@ -1,7 +1,7 @@
 #include "panels/SharedPreviewPanel.h"
 
-#include "filelist/FilePreviewView.h"
-#include "filelist/RowPresentation.h"
+#include "items/FilePreviewView.h"
+#include "items/RowPresentation.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

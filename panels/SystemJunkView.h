@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filelist/CleanupRules.h"
-#include "filelist/FileRowActions.h"
+#include "items/CleanupRules.h"
+#include "items/FileRowActions.h"
 #include "panels/JunkSort.h"
 #include "panels/SystemJunkViewModel.h"
 

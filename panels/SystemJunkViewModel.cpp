@@ -1,9 +1,9 @@
 #include "panels/SystemJunkViewModel.h"
 
 #include "model/CleanupListStore.h"
-#include "model/CloudStatusDetector.h"
-#include "model/Saturating.h"
-#include "model/WorkerPool.h"
+#include "model/core/CloudStatusDetector.h"
+#include "model/core/Saturating.h"
+#include "model/core/WorkerPool.h"
 #include "platform/InstalledApplications.h"
 
 #include <QCoreApplication>

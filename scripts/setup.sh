@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what Quorvane needs on Debian 12, builds it, and then runs it or its tests.
 #   scripts/setup.sh run     install, build and start the application (needs a desktop session)
-#   scripts/setup.sh test    install, build and run every test, then run them again in
-#                            two checking builds: all of them under AddressSanitizer and
-#                            UndefinedBehaviorSanitizer (build-asan/, nodes from the
-#                            general allocator), and the model and platform tests under
-#                            ThreadSanitizer (build-tsan/); any finding fails the run
+#   scripts/setup.sh test    install, check that includes follow the layers
+#                            (scripts/check-layers.sh), build and run every test, then
+#                            run them again in two checking builds: all of them under
+#                            AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/,
+#                            nodes from the general allocator), and the scan core, model
+#                            and platform tests under ThreadSanitizer (build-tsan/); any
+#                            finding fails the run
 #   scripts/setup.sh build   install and build only
 # Safe to run again: packages already present are not installed twice and the build
 # folders are reused.
@@ -60,6 +62,12 @@ run_tests() { # folder, then ctest options
         --parallel "$(nproc)" --timeout 600 "$@")
 }
 
+if [ "$mode" = test ]; then
+    # Includes that break the layers fail the run before anything is built.
+    echo "== Layers"
+    bash "$root/scripts/check-layers.sh"
+fi
+
 configure_and_build "$build"
 
 case "$mode" in
@@ -78,10 +86,10 @@ case "$mode" in
         if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
             launcher=(setarch "$(uname -m)" -R)
         fi
-        echo "== ThreadSanitizer: model and platform tests"
+        echo "== ThreadSanitizer: scan core, model and platform tests"
         configure_and_build "$build-tsan" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF \
-            --target test_model test_platform
-        run_tests "$build-tsan" -L '^(model|platform)$'
+            --target test_core test_model test_platform
+        run_tests "$build-tsan" -L '^(core|model|platform)$'
         ;;
     run)
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,6 +1,6 @@
 #include "shell/DriveGalleryView.h"
 
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "model/FavoritesStore.h"
 #include "model/SidebarViewModel.h"
 #include "shell/AdaptiveGridWidget.h"

@@ -1,7 +1,7 @@
 #include "shell/GalleryCards.h"
 
-#include "map/SizeText.h"
-#include "map/Symbols.h"
+#include "items/SizeText.h"
+#include "items/Symbols.h"
 #include "shell/GalleryContent.h"
 #include "shell/ShellStyle.h"
 #include "shell/SourceIcons.h"

@@ -1,6 +1,6 @@
 #include "shell/GalleryContent.h"
 
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/SidebarViewModel.h"
 #include "shell/SourceStatus.h"
 

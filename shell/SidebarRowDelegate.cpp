@@ -1,6 +1,6 @@
 #include "shell/SidebarRowDelegate.h"
 
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "shell/ShellStyle.h"
 #include "shell/SidebarItemModel.h"
 

@@ -1,8 +1,8 @@
 #include "shell/SidebarView.h"
 
-#include "map/Symbols.h"
-#include "model/Paths.h"
+#include "items/Symbols.h"
 #include "model/SidebarViewModel.h"
+#include "model/core/Paths.h"
 #include "platform/qt/DesktopKeys.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/ShellStyle.h"

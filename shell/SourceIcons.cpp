@@ -1,6 +1,6 @@
 #include "shell/SourceIcons.h"
 
-#include "map/Symbols.h"
+#include "items/Symbols.h"
 #include "model/FavoritesStore.h"
 
 #include <QFile>

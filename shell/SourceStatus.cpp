@@ -1,6 +1,6 @@
 #include "shell/SourceStatus.h"
 
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 
 #include <QCoreApplication>
 

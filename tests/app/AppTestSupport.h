@@ -4,8 +4,8 @@
 // do (support/FakeFileOperations.h), in-memory trees addressed by path, and a sidebar model
 // that reads nothing of the machine's mounts.
 
-#include "model/FileNode.h"
 #include "model/SidebarViewModel.h"
+#include "model/core/FileNode.h"
 #include "platform/FileOperations.h"
 #include "support/FakeFileOperations.h"
 

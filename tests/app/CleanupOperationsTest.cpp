@@ -9,7 +9,7 @@
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
 #include "support/EventLoopWait.h"

@@ -4,9 +4,9 @@
 
 #include "app/CleanupTexts.h"
 #include "app/CleanupTotals.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/CleanupListStore.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <gtest/gtest.h>
 

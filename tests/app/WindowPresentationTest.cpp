@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/WindowPresentation.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "model/SidebarViewModel.h"
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"

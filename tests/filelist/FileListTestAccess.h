@@ -5,8 +5,8 @@
 #include "filelist/FileListTable.h"
 #include "filelist/FileListTableModel.h"
 #include "filelist/FileListView.h"
-#include "filelist/ItemInfoView.h"
 #include "filelist/SummaryRow.h"
+#include "items/ItemInfoView.h"
 
 #include <QMenu>
 #include <QMouseEvent>

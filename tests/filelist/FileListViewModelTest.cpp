@@ -1,8 +1,8 @@
-#include "FileListFixtures.h"
+#include "items/ItemFixtures.h"
 
 #include "filelist/FileListViewModel.h"
 #include "filelist/NameCollator.h"
-#include "filelist/RowPresentation.h"
+#include "items/RowPresentation.h"
 
 #include <QLocale>
 #include <QSignalSpy>

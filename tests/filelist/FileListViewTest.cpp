@@ -1,8 +1,8 @@
-#include "FileListFixtures.h"
 #include "FileListTestAccess.h"
+#include "items/ItemFixtures.h"
 
-#include "filelist/CleanupCheckbox.h"
 #include "filelist/FileListViewModel.h"
+#include "items/CleanupCheckbox.h"
 #include "map/QuorvaView.h"
 #include "map/QuorvaViewModel.h"
 

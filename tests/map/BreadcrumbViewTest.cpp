@@ -1,7 +1,7 @@
 #include "map/BreadcrumbView.h"
-#include "LayoutTestTree.h"
 #include "TestPalette.h"
 #include "map/QuorvaViewModel.h"
+#include "support/LayoutTestTree.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "LayoutTestTree.h"
 #include "map/DisplayChild.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "map/MapHitTest.h"
-#include "LayoutTestTree.h"
 #include "map/DisplayChild.h"
 #include "map/SunburstLayoutEngine.h"
 #include "map/TreemapLayoutEngine.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 

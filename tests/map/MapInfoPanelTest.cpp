@@ -1,7 +1,7 @@
 #include "map/MapInfoPanel.h"
-#include "LayoutTestTree.h"
 #include "TestPalette.h"
 #include "map/MapPanels.h"
+#include "support/LayoutTestTree.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "map/MapLabels.h"
 
-#include "LayoutTestTree.h"
+#include "items/SizeText.h"
 #include "map/MapStyle.h"
-#include "map/SizeText.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "map/MapPanels.h"
 
-#include "LayoutTestTree.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "map/MapRenderer.h"
 #include "map/BandedFill.h"
 
-#include "LayoutTestTree.h"
 #include "map/SunburstLayoutEngine.h"
 #include "map/TreemapLayoutEngine.h"
+#include "support/LayoutTestTree.h"
 
 #include <QApplication>
 #include <QImage>

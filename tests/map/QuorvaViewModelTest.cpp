@@ -1,6 +1,6 @@
 #include "map/QuorvaViewModel.h"
-#include "LayoutTestTree.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
+#include "support/LayoutTestTree.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

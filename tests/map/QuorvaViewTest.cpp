@@ -1,13 +1,13 @@
 #include "map/QuorvaView.h"
 
-#include "LayoutTestTree.h"
 #include "map/DisplayChild.h"
-#include "map/MapInfoPanel.h"
 #include "map/MapHitTest.h"
+#include "map/MapInfoPanel.h"
 #include "map/QuorvaViewModel.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
 #include "platform/qt/FileRevealer.h"
+#include "support/LayoutTestTree.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,11 +2,11 @@
 // scans it with the real engine, and the map's model shows the tree.
 
 #include "map/QuorvaViewModel.h"
-#include "model/BulkDirectoryReader.h"
-#include "model/BulkScanEngine.h"
 #include "model/CleanupListStore.h"
 #include "model/ScanCoordinator.h"
 #include "model/SidebarViewModel.h"
+#include "model/core/BulkDirectoryReader.h"
+#include "model/core/BulkScanEngine.h"
 #include "support/EventLoopWait.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "LayoutTestTree.h"
 #include "map/DisplayChild.h"
 #include "map/SunburstLayoutEngine.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LayoutTestTree.h"
 #include "map/DisplayChild.h"
 #include "map/MapHitTest.h"
 #include "map/TreemapLayoutEngine.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 

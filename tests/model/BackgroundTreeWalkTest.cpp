@@ -1,8 +1,8 @@
 #include "model/BackgroundTreeWalk.h"
 
-#include "model/TreeLock.h"
-#include "model/TreeMutator.h"
-#include "model/TreeWalk.h"
+#include "model/core/TreeLock.h"
+#include "model/core/TreeMutator.h"
+#include "model/core/TreeWalk.h"
 #include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "model/CleanupListStore.h"
 
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <QSignalSpy>
 

@@ -1,11 +1,11 @@
 #include "model/ScanCoordinator.h"
-#include "ScanTestSupport.h"
-#include "model/BulkScanEngine.h"
+#include "core/ScanTestSupport.h"
 #include "model/CleanupListStore.h"
-#include "model/FileManagerScanEngine.h"
-#include "model/MapRootSink.h"
-#include "model/Paths.h"
 #include "model/SidebarViewModel.h"
+#include "model/core/BulkScanEngine.h"
+#include "model/core/FileManagerScanEngine.h"
+#include "model/core/MapRootSink.h"
+#include "model/core/Paths.h"
 #include "support/EventLoopWait.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "model/ScanSource.h"
-#include "model/Paths.h"
+#include "model/core/Paths.h"
 
 #include <gtest/gtest.h>
 

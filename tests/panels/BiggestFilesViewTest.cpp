@@ -1,8 +1,8 @@
 #include "panels/BiggestFilesView.h"
 
 #include "PanelTestTree.h"
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/FileListFixtures.h"
+#include "items/CleanupCheckbox.h"
+#include "items/ItemFixtures.h"
 #include "panels/BiggestFilesTableModel.h"
 #include "support/EventLoopWait.h"
 

@@ -3,7 +3,7 @@
 #include "PanelTestTree.h"
 #include "support/EventLoopWait.h"
 
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <QSignalSpy>
 

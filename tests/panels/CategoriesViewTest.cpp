@@ -1,11 +1,11 @@
 #include "panels/CategoriesView.h"
 
 #include "PanelTestTree.h"
-#include "filelist/FileListFixtures.h"
-#include "map/SizeText.h"
+#include "items/ItemFixtures.h"
+#include "items/SizeText.h"
 #include "panels/CategoriesTreeModel.h"
-#include <QApplication>
 #include "support/EventLoopWait.h"
+#include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>

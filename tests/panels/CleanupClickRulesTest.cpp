@@ -1,9 +1,9 @@
 #include "panels/CleanupClickRules.h"
 
 #include "PanelTestTree.h"
-#include "filelist/FileListFixtures.h"
+#include "items/ItemFixtures.h"
 #include "model/CleanupListStore.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 
 #include <gtest/gtest.h>
 

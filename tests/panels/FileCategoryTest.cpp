@@ -1,7 +1,7 @@
 #include "panels/FileCategory.h"
-#include "model/Paths.h"
+#include "model/core/Paths.h"
 
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
 
 #include <gtest/gtest.h>
 

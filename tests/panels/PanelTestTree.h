@@ -3,8 +3,8 @@
 // FileNode trees for the panel tests: the layout tests' files and folders, plus dates,
 // scan roots and very deep chains.
 
-#include "map/LayoutTestTree.h"
-#include "model/FileNode.h"
+#include "model/core/FileNode.h"
+#include "support/LayoutTestTree.h"
 
 #include <optional>
 #include <string>

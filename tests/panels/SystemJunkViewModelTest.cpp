@@ -2,7 +2,7 @@
 
 #include "PanelTestTree.h"
 #include "model/CleanupListStore.h"
-#include "model/TreeMutator.h"
+#include "model/core/TreeMutator.h"
 #include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 

@@ -1,10 +1,10 @@
 #include "panels/SystemJunkView.h"
 
 #include "PanelTestTree.h"
-#include "filelist/CleanupCheckbox.h"
-#include "filelist/FileListFixtures.h"
-#include "map/SizeText.h"
-#include "model/TreeMutator.h"
+#include "items/CleanupCheckbox.h"
+#include "items/ItemFixtures.h"
+#include "items/SizeText.h"
+#include "model/core/TreeMutator.h"
 #include "panels/JunkTreeModel.h"
 #include "panels/SharedPreviewPanel.h"
 #include <QLabel>

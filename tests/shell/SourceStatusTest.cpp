@@ -1,5 +1,5 @@
 #include "shell/SourceStatus.h"
-#include "map/SizeText.h"
+#include "items/SizeText.h"
 #include "shell/SidebarRowDelegate.h"
 
 #include <QApplication>
