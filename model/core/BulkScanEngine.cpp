@@ -239,9 +239,7 @@ bool mayHoldCloudItems(std::string_view base, const std::vector<std::string>& pr
 // system's root: only that root and the folders on the way to a skipped one hold any, so
 // every other folder needs neither its entries' paths nor their standardized forms.
 bool mayHoldSkipped(const std::set<std::string>& skipped, const std::string& folder) {
-    std::string base = standardizedPath(folder);
-    if (base.empty() || base.back() != '/')
-        base.push_back('/');
+    const std::string base = joinPath(standardizedPath(folder), {});
     return std::any_of(skipped.begin(), skipped.end(),
                        [&base](const std::string& path) { return path.starts_with(base); });
 }
@@ -249,7 +247,7 @@ bool mayHoldSkipped(const std::set<std::string>& skipped, const std::string& fol
 EntryRules rulesFor(const ScanContext& ctx, const std::string& folder) {
     static const std::vector<std::string> kNoPrefixes;
     EntryRules rules;
-    rules.base = folder == "/" ? std::string("/") : folder + "/";
+    rules.base = joinPath(folder, {});
     rules.cloudPrefixes =
         mayHoldCloudItems(rules.base, ctx.cloudPrefixes) ? &ctx.cloudPrefixes : &kNoPrefixes;
     rules.checksSkipped = ctx.skipSet && mayHoldSkipped(*ctx.skipSet, folder);

@@ -9,7 +9,8 @@ namespace qv {
 // raw bytes: every function here works on them as text, keeps the bytes as they are and
 // looks nothing up on disk.
 
-// Joins a folder's path and a child's name with exactly one separator.
+// Joins a folder's path and a child's name with exactly one separator. With an empty name,
+// the folder's path as the prefix of its entries' paths: "/a" gives "/a/", "/" stays "/".
 std::string joinPath(std::string_view parent, std::string_view name);
 
 // The extension of a file name as written (callers change its case): the text after the

@@ -94,6 +94,33 @@ TEST(ScanEngine, StandardizedPathIsLexicalAndKeepsRawBytes) {
         EXPECT_EQ(standardizedPath(c.in), c.out) << c.in;
 }
 
+// The engines build every entry's path and every folder's prefix with joinPath, and take a
+// root's path through scanRootPath: one separator between the parts, "/" kept whole.
+TEST(ScanEngine, JoinedPathsHaveOneSeparator) {
+    struct Case {
+        const char* parent;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"/", "a", "/a"},
+        {"/a", "b", "/a/b"},
+        {"/a/", "b", "/a/b"},
+        {"", "a", "/a"},
+        {"/", "", "/"},
+        {"/a", "", "/a/"},
+        {"/x\xff", "\xfe", "/x\xff/\xfe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joinPath(c.parent, c.name), c.joined) << c.parent << " + " << c.name;
+
+    struct RootCase {
+        const char* in;
+        const char* out;
+    } roots[] = {{"/", "/"}, {"///", "/"}, {"/a/", "/a"}, {"/a//", "/a"}, {"/a/./", "/a/."}, {"", ""}};
+    for (const RootCase& c : roots)
+        EXPECT_EQ(scanRootPath(c.in), c.out) << c.in;
+}
+
 TEST(ScanEngine, DefaultDeviceIDsAgreeWithTheReaderAndFollowLinks) {
     TempDir dir;
     writeFile(dir / "f", 10);
