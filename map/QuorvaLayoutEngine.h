@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/DisplayChild.h"
 #include "map/MapSegment.h"
 #include "map/MapStyle.h"
 #include "model/core/FileNode.h"
@@ -85,15 +86,6 @@ struct LayoutFocus {
 std::vector<int> topLevelPositions(const LayoutFocus& focus,
                                    std::span<const FileNode* const> sortedRootChildren,
                                    int* topLevelCount = nullptr);
-
-// A child as the engines sort it: size and stored position copied out of the node, so
-// sorting never touches the nodes themselves (in a big folder they are spread over
-// memory and each visit is a cache miss).
-struct SizedChild {
-    int64_t size;
-    uint32_t order; // stored position among the folder's children
-    const FileNode* node;
-};
 
 // Largest first, equal sizes in stored order.
 void sortLargestFirst(std::vector<SizedChild>& children);

@@ -69,24 +69,14 @@ void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool is
     // Whether a child is drawn depends on its own size only, and larger children pass
     // whenever smaller ones do: the drawn children are the head of the size order. So
     // only they are sorted; a folder of a million tiny files costs one pass.
-    std::vector<SizedChild> visible;
-    int64_t smallerSum = 0;
-    int64_t hiddenSum = 0;
-    bool hasHidden = false;
-    const auto children = parent.children();
-    for (size_t i = 0; i < children.size(); ++i) {
-        const FileNode& child = *children[i];
-        const int64_t x = child.allocatedSize();
-        if (engine_.groupHiddenItems && isSmallHiddenChild(child, parentSize)) {
-            hasHidden = true;
-            hiddenSum = satAdd(hiddenSum, x);
-            continue;
-        }
-        if (double(x) >= cut && span * rm * (double(x) / s) >= 1)
-            visible.push_back({x, uint32_t(i), &child});
-        else
-            smallerSum = satAdd(smallerSum, x);
-    }
+    ChildPartition parts =
+        partitionChildren(parent, engine_.groupHiddenItems, [=](const FileNode&, int64_t x) {
+            return double(x) >= cut && span * rm * (double(x) / s) >= 1 ? ChildPlace::node
+                                                                        : ChildPlace::smallerObjects;
+        });
+    std::vector<SizedChild>& visible = parts.nodes;
+    const int64_t smallerSum = parts.smallerObjectsSum;
+    const int64_t hiddenSum = parts.hiddenSum;
     sortLargestFirst(visible);
 
     const int ringHueCount = isRoot ? std::max(int(visible.size()), 1) : hueCount;
@@ -115,7 +105,7 @@ void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool is
         out_.push_back(std::move(seg));
         cursor += width;
     }
-    if (hasHidden && hiddenSum >= 1) {
+    if (hiddenSum >= 1) {
         const double width = span * (double(hiddenSum) / s);
         MapSegment seg =
             arc(parent, depth, cursor + g, cursor + width - g, style_.neutralColor(style_.hiddenItemsGray));
@@ -132,27 +122,19 @@ void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext&
     const int64_t inaccessible = acc.inaccessibleSpace();
 
     // Every node entry is drawn here, however small: no threshold, no minimum arc.
-    std::vector<SizedChild> sized;
-    sized.reserve(focused.childCount());
     int64_t childSum = 0;
-    int64_t hiddenSum = 0;
-    bool hasHidden = false;
-    const int64_t focusedSize = focused.allocatedSize();
-    const auto children = focused.children();
-    for (size_t i = 0; i < children.size(); ++i) {
-        const FileNode& child = *children[i];
-        if (engine_.groupHiddenItems && isSmallHiddenChild(child, focusedSize)) {
-            hasHidden = true;
-            hiddenSum = satAdd(hiddenSum, child.allocatedSize());
-            continue;
-        }
-        sized.push_back({child.allocatedSize(), uint32_t(i), &child});
-        childSum = satAdd(childSum, child.allocatedSize());
-    }
-    sortLargestFirst(sized);
-    const std::vector<const FileNode*> nodes = nodesOf(sized);
+    ChildPartition parts = partitionChildren(
+        focused, engine_.groupHiddenItems,
+        [&](const FileNode&, int64_t x) {
+            childSum = satAdd(childSum, x);
+            return ChildPlace::node;
+        },
+        focused.childCount());
+    const int64_t hiddenSum = parts.hiddenSum;
+    sortLargestFirst(parts.nodes);
+    const std::vector<const FileNode*> nodes = nodesOf(parts.nodes);
 
-    const bool drawsHidden = hasHidden && hiddenSum >= 1;
+    const bool drawsHidden = hiddenSum >= 1;
     const bool drawsInaccessible = inaccessible >= 1;
     const bool drawsFree = context.showFreeSpace && acc.volumeAvailableCapacity > 0;
 

@@ -190,33 +190,21 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
     auto canShow = [&](int64_t size, int64_t total) {
         return double(size) >= cut && double(size) * area > gap2 * double(total);
     };
-    int64_t hiddenSum = 0;
-    bool hasHidden = false;
     int64_t childSum = 0;
-    int64_t smallerSum = 0;
-    size_t nodeEntryCount = 0;
-    std::vector<SizedChild> entries;
-    if (volumeContext)
-        entries.reserve(focused.childCount());
-    const auto children = focused.children();
-    for (size_t i = 0; i < children.size(); ++i) {
-        const FileNode& child = *children[i];
-        const int64_t x = child.allocatedSize();
-        if (groupHiddenItems && isSmallHiddenChild(child, focusedSize)) {
-            hasHidden = true;
-            hiddenSum = satAdd(hiddenSum, x);
-            continue;
-        }
-        ++nodeEntryCount;
-        if (x <= 0)
-            continue;
-        childSum = satAdd(childSum, x);
-        if (volumeContext || canShow(x, childSum))
-            entries.push_back({x, uint32_t(i), &child});
-        else
-            smallerSum = satAdd(smallerSum, x);
-    }
-    const bool drawsHidden = hasHidden && hiddenSum >= 1;
+    ChildPartition parts = partitionChildren(
+        focused, groupHiddenItems,
+        [&](const FileNode&, int64_t x) {
+            if (x <= 0)
+                return ChildPlace::none;
+            childSum = satAdd(childSum, x);
+            return volumeContext || canShow(x, childSum) ? ChildPlace::node : ChildPlace::smallerObjects;
+        },
+        volumeContext ? focused.childCount() : 0);
+    std::vector<SizedChild>& entries = parts.nodes;
+    int64_t smallerSum = parts.smallerObjectsSum;
+    const int64_t hiddenSum = parts.hiddenSum;
+    const size_t nodeEntryCount = parts.nodeEntryCount;
+    const bool drawsHidden = hiddenSum >= 1;
 
     Items built;
     std::vector<Item>& items = built.items;
