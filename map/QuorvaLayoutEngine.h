@@ -92,4 +92,17 @@ void sortLargestFirst(std::vector<SizedChild>& children);
 // The nodes of `children`, in their order.
 std::vector<const FileNode*> nodesOf(const std::vector<SizedChild>& children);
 
+// A volume root as both layouts show it: every child that is not a grouped small hidden
+// one, however small, then the summaries after them. A summary of less than a byte is not
+// drawn and reads 0 here.
+struct VolumeEntries {
+    std::vector<SizedChild> children; // largest first, equal sizes in stored order
+    int64_t childSum = 0;             // their allocated sizes, summed
+    size_t nodeEntryCount = 0;        // how many they are
+    int64_t hidden = 0;               // the grouped small hidden children
+    int64_t inaccessible = 0;         // the space in use the scan did not reach
+    int64_t freeSpace = 0;            // the volume's free space, when it is shown
+};
+VolumeEntries collectVolumeEntries(const FileNode& focused, const VolumeContext& context, bool groupHidden);
+
 } // namespace qv

@@ -119,24 +119,9 @@ void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool is
 void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext& context,
                                    const LayoutFocus& focus) {
     const SpaceAccounting& acc = context.accounting;
-    const int64_t inaccessible = acc.inaccessibleSpace();
-
     // Every node entry is drawn here, however small: no threshold, no minimum arc.
-    int64_t childSum = 0;
-    ChildPartition parts = partitionChildren(
-        focused, engine_.groupHiddenItems,
-        [&](const FileNode&, int64_t x) {
-            childSum = satAdd(childSum, x);
-            return ChildPlace::node;
-        },
-        focused.childCount());
-    const int64_t hiddenSum = parts.hiddenSum;
-    sortLargestFirst(parts.nodes);
-    const std::vector<const FileNode*> nodes = nodesOf(parts.nodes);
-
-    const bool drawsHidden = hiddenSum >= 1;
-    const bool drawsInaccessible = inaccessible >= 1;
-    const bool drawsFree = context.showFreeSpace && acc.volumeAvailableCapacity > 0;
+    const VolumeEntries entries = collectVolumeEntries(focused, context, engine_.groupHiddenItems);
+    const std::vector<const FileNode*> nodes = nodesOf(entries.children);
 
     // Without free space the ring is the used space, or what the scan found where that is more.
     int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
@@ -144,13 +129,8 @@ void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext&
     // The ring never holds more than a full turn: when the capacity figures are
     // unreadable (0) or smaller than what the scan found, the arcs themselves set the
     // total. Otherwise the ring would overlap itself and its far end could not be hit.
-    int64_t arcSum = childSum;
-    if (drawsHidden)
-        arcSum = satAdd(arcSum, hiddenSum);
-    if (drawsInaccessible)
-        arcSum = satAdd(arcSum, inaccessible);
-    if (drawsFree)
-        arcSum = satAdd(arcSum, acc.volumeAvailableCapacity);
+    const int64_t arcSum =
+        satAdd(satAdd(satAdd(entries.childSum, entries.hidden), entries.inaccessible), entries.freeSpace);
     total = std::max(total, arcSum);
     if (total < 1)
         return;
@@ -179,16 +159,16 @@ void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext&
         cursor += width;
         return out_.back();
     };
-    if (drawsHidden) {
-        MapSegment& seg = appendSpace(hiddenSum, style_.hiddenItemsGray);
+    if (entries.hidden >= 1) {
+        MapSegment& seg = appendSpace(entries.hidden, style_.hiddenItemsGray);
         seg.isHiddenAggregate = true;
         seg.aggregateID = hiddenAggregateID(focused.id());
-        seg.aggregateSize = hiddenSum;
+        seg.aggregateSize = entries.hidden;
     }
-    if (drawsInaccessible)
-        appendSpace(inaccessible, style_.inaccessibleGray).isInaccessibleSpace = true;
-    if (drawsFree)
-        appendSpace(acc.volumeAvailableCapacity, style_.freeSpaceGray).isFreeSpace = true;
+    if (entries.inaccessible >= 1)
+        appendSpace(entries.inaccessible, style_.inaccessibleGray).isInaccessibleSpace = true;
+    if (entries.freeSpace >= 1)
+        appendSpace(entries.freeSpace, style_.freeSpaceGray).isFreeSpace = true;
 }
 
 } // namespace

@@ -24,8 +24,11 @@ struct Item {
     std::optional<int64_t> aggregateSize;
 };
 
+// What one level shows, in item order: the children first (largest first), then the
+// summaries.
 struct Items {
     std::vector<Item> items;
+    size_t nodeItemCount = 0; // the children leading the items
     int hueCount = 1;
 };
 
@@ -116,6 +119,106 @@ private:
     double half_;
 };
 
+Item childItem(const SizedChild& child, int topLevelIndex) {
+    Item item;
+    item.node = child.node;
+    item.size = child.size;
+    item.topLevelIndex = topLevelIndex;
+    item.cloudStatus = child.node->cloudStatus();
+    return item;
+}
+
+// A volume root: every child with bytes, largest first, then the hidden items, the space
+// the scan did not reach and, when shown, the free space. Entries of zero bytes or less
+// would get no area and only disturb the rows, so they take no part; they come last in
+// the size order.
+Items collectVolumeItems(const FileNode& focused, const VolumeContext& context, const LayoutFocus& focus,
+                         bool groupHidden) {
+    VolumeEntries entries = collectVolumeEntries(focused, context, groupHidden);
+    std::vector<SizedChild>& children = entries.children;
+    while (!children.empty() && children.back().size <= 0)
+        children.pop_back();
+    Items built;
+    std::vector<Item>& items = built.items;
+    const std::vector<int> positions =
+        focus.isRoot ? topLevelPositions(focus, nodesOf(children)) : std::vector<int>();
+    for (size_t k = 0; k < children.size(); ++k)
+        items.push_back(childItem(children[k], focus.isRoot ? positions[k] : focus.focusHueIndex));
+    built.nodeItemCount = items.size();
+    if (entries.hidden >= 1)
+        items.push_back(hiddenItem(focused, entries.hidden));
+    if (entries.inaccessible >= 1) {
+        Item item = summaryItem(focused, entries.inaccessible);
+        item.isInaccessibleSpace = true;
+        items.push_back(item);
+    }
+    if (entries.freeSpace >= 1) {
+        Item item = summaryItem(focused, entries.freeSpace);
+        item.isFreeSpace = true;
+        items.push_back(item);
+    }
+    built.hueCount = int(std::min<size_t>(entries.nodeEntryCount, size_t(std::numeric_limits<int>::max())));
+    return built;
+}
+
+// Below a volume root: the children that can be seen, largest first, then the smaller
+// objects and the hidden items. None at all when the folder holds no byte to show.
+//
+// A child whose area cannot exceed gap² can never show (both of its sides would have to
+// outgrow the gap), so it joins the smaller objects; what is left is the head of the size
+// order and the only part that gets sorted. Its area needs the final total, but the
+// running sum never exceeds that total, so testing against it already drops most
+// invisible children without storing them. Entries of zero bytes or less take no part.
+Items collectFolderItems(const TreemapLayoutEngine& engine, const FileNode& focused, const LayoutFocus& focus,
+                         const QRectF& rect) {
+    const double area = rect.width() * rect.height();
+    const double gap2 = engine.style.treemapGap * engine.style.treemapGap;
+    const double cut = engine.smallerObjectsThreshold * double(focused.allocatedSize());
+    auto canShow = [&](int64_t size, int64_t total) {
+        return double(size) >= cut && double(size) * area > gap2 * double(total);
+    };
+    int64_t childSum = 0;
+    const ChildPartition parts =
+        partitionChildren(focused, engine.groupHiddenItems, [&](const FileNode&, int64_t x) {
+            if (x <= 0)
+                return ChildPlace::none;
+            childSum = satAdd(childSum, x);
+            return canShow(x, childSum) ? ChildPlace::node : ChildPlace::smallerObjects;
+        });
+    const int64_t hiddenSum = parts.hiddenSum;
+    const bool drawsHidden = hiddenSum >= 1;
+    Items built;
+    // Moving a child into the smaller-objects sum leaves the total alone.
+    const int64_t total = drawsHidden ? satAdd(childSum, hiddenSum) : childSum;
+    if (total < 1)
+        return built;
+    int64_t smallerSum = parts.smallerObjectsSum;
+    std::vector<SizedChild> visible;
+    for (const SizedChild& e : parts.nodes) {
+        if (canShow(e.size, total))
+            visible.push_back(e);
+        else
+            smallerSum = satAdd(smallerSum, e.size);
+    }
+    sortLargestFirst(visible);
+    std::vector<Item>& items = built.items;
+    built.hueCount = focus.isRoot ? std::max(int(visible.size()), 1) : focus.topLevelCount;
+    for (size_t k = 0; k < visible.size(); ++k)
+        items.push_back(childItem(visible[k], focus.isRoot ? int(k) : focus.focusHueIndex));
+    built.nodeItemCount = items.size();
+    if (smallerSum >= 1) {
+        Item item = summaryItem(focused, smallerSum);
+        item.isGroupedSmallerObjects = true;
+        item.topLevelIndex = focus.isRoot ? 0 : focus.focusHueIndex;
+        item.aggregateID = smallerObjectsAggregateID(focused.id());
+        item.aggregateSize = smallerSum;
+        items.push_back(item);
+    }
+    if (drawsHidden)
+        items.push_back(hiddenItem(focused, hiddenSum));
+    return built;
+}
+
 } // namespace
 
 std::vector<QRectF> TreemapLayoutEngine::squarify(std::span<const double> areas, const QRectF& rect,
@@ -173,104 +276,11 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
     // At the root the top-level count is not needed (hues follow the sorted children),
     // so a root of a million children is read only once.
     const LayoutFocus focus = LayoutFocus::resolve(node, smallerObjectsThreshold, false);
-    const int64_t focusedSize = focused.allocatedSize();
 
-    // One pass over the children: small hidden ones are summed aside, the node entries
-    // are copied out compactly. Entries of zero bytes or less would get no area and only
-    // disturb the rows, so they take no part.
-    //
-    // Below a volume root a child whose area cannot exceed gap² can never show (both of
-    // its sides would have to outgrow the gap), so it joins the smaller objects; what is
-    // left is the head of the size order and the only part that gets sorted. Its area
-    // needs the final total, but the running sum never exceeds that total, so testing
-    // against it already drops most invisible children without storing them.
-    const double area = rect.width() * rect.height();
-    const double gap2 = style.treemapGap * style.treemapGap;
-    const double cut = smallerObjectsThreshold * double(focusedSize);
-    auto canShow = [&](int64_t size, int64_t total) {
-        return double(size) >= cut && double(size) * area > gap2 * double(total);
-    };
-    int64_t childSum = 0;
-    ChildPartition parts = partitionChildren(
-        focused, groupHiddenItems,
-        [&](const FileNode&, int64_t x) {
-            if (x <= 0)
-                return ChildPlace::none;
-            childSum = satAdd(childSum, x);
-            return volumeContext || canShow(x, childSum) ? ChildPlace::node : ChildPlace::smallerObjects;
-        },
-        volumeContext ? focused.childCount() : 0);
-    std::vector<SizedChild>& entries = parts.nodes;
-    int64_t smallerSum = parts.smallerObjectsSum;
-    const int64_t hiddenSum = parts.hiddenSum;
-    const size_t nodeEntryCount = parts.nodeEntryCount;
-    const bool drawsHidden = hiddenSum >= 1;
-
-    Items built;
+    Items built = volumeContext ? collectVolumeItems(focused, *volumeContext, focus, groupHiddenItems)
+                                : collectFolderItems(*this, focused, focus, rect);
     std::vector<Item>& items = built.items;
-    size_t nodeItemCount = 0; // the children lead the items, largest first
-    if (volumeContext) {
-        const SpaceAccounting& acc = volumeContext->accounting;
-        sortLargestFirst(entries);
-        const std::vector<int> positions =
-            focus.isRoot ? topLevelPositions(focus, nodesOf(entries)) : std::vector<int>();
-        for (size_t k = 0; k < entries.size(); ++k) {
-            Item item;
-            item.node = entries[k].node;
-            item.size = entries[k].size;
-            item.topLevelIndex = focus.isRoot ? positions[k] : focus.focusHueIndex;
-            item.cloudStatus = entries[k].node->cloudStatus();
-            items.push_back(item);
-        }
-        nodeItemCount = items.size();
-        if (drawsHidden)
-            items.push_back(hiddenItem(focused, hiddenSum));
-        const int64_t inaccessible = acc.inaccessibleSpace();
-        if (inaccessible >= 1) {
-            Item item = summaryItem(focused, inaccessible);
-            item.isInaccessibleSpace = true;
-            items.push_back(item);
-        }
-        if (volumeContext->showFreeSpace && acc.volumeAvailableCapacity >= 1) {
-            Item item = summaryItem(focused, acc.volumeAvailableCapacity);
-            item.isFreeSpace = true;
-            items.push_back(item);
-        }
-        built.hueCount = int(std::min<size_t>(nodeEntryCount, size_t(std::numeric_limits<int>::max())));
-    } else {
-        // Moving a child into the smaller-objects sum leaves the total alone.
-        const int64_t total = drawsHidden ? satAdd(childSum, hiddenSum) : childSum;
-        if (total < 1)
-            return out;
-        std::vector<SizedChild> visible;
-        for (const SizedChild& e : entries) {
-            if (canShow(e.size, total))
-                visible.push_back(e);
-            else
-                smallerSum = satAdd(smallerSum, e.size);
-        }
-        sortLargestFirst(visible);
-        built.hueCount = focus.isRoot ? std::max(int(visible.size()), 1) : focus.topLevelCount;
-        for (size_t k = 0; k < visible.size(); ++k) {
-            Item item;
-            item.node = visible[k].node;
-            item.size = visible[k].size;
-            item.topLevelIndex = focus.isRoot ? int(k) : focus.focusHueIndex;
-            item.cloudStatus = visible[k].node->cloudStatus();
-            items.push_back(item);
-        }
-        nodeItemCount = items.size();
-        if (smallerSum >= 1) {
-            Item item = summaryItem(focused, smallerSum);
-            item.isGroupedSmallerObjects = true;
-            item.topLevelIndex = focus.isRoot ? 0 : focus.focusHueIndex;
-            item.aggregateID = smallerObjectsAggregateID(focused.id());
-            item.aggregateSize = smallerSum;
-            items.push_back(item);
-        }
-        if (drawsHidden)
-            items.push_back(hiddenItem(focused, hiddenSum));
-    }
+    const size_t nodeItemCount = built.nodeItemCount;
 
     int64_t total = 0;
     for (const Item& item : items)
