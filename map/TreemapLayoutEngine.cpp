@@ -266,49 +266,45 @@ std::vector<QRectF> TreemapLayoutEngine::squarify(std::span<const double> areas,
     return rects;
 }
 
-std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
-                                                    const std::optional<VolumeContext>& volumeContext,
-                                                    const QRectF& rect) const {
-    std::vector<MapSegment> out;
-    if (!node || !(rect.width() > 0) || !(rect.height() > 0))
-        return out;
-    const FileNode& focused = *node;
-    // At the root the top-level count is not needed (hues follow the sorted children),
-    // so a root of a million children is read only once.
-    const LayoutFocus focus = LayoutFocus::resolve(node, smallerObjectsThreshold, false);
+namespace {
 
-    Items built = volumeContext ? collectVolumeItems(focused, *volumeContext, focus, groupHiddenItems)
-                                : collectFolderItems(*this, focused, focus, rect);
-    std::vector<Item>& items = built.items;
-    const size_t nodeItemCount = built.nodeItemCount;
-
+// Each item's rectangle in `rect`, in item order; an empty one (QRectF()) for an item that
+// gets no place. None at all when the items hold no byte.
+//
+// Squarified rows hold only while the areas come largest first: a small rectangle that
+// opens a row along a long side takes in the larger ones after it and is left a strip too
+// thin to see or click. The children come sorted, but the summaries after them need not be
+// smaller (at a volume root the inaccessible and free space usually dwarf the hidden
+// items), so they are placed where their size puts them.
+std::vector<QRectF> placeItems(const Items& built, const QRectF& rect, double gap) {
+    const std::vector<Item>& items = built.items;
     int64_t total = 0;
     for (const Item& item : items)
         total = satAdd(total, item.size);
     if (total < 1)
-        return out;
-
-    // Squarified rows hold only while the areas come largest first: a small rectangle
-    // that opens a row along a long side takes in the larger ones after it and is left
-    // a strip too thin to see or click. The children come sorted, but the summaries
-    // after them need not be smaller (at a volume root the inaccessible and free space
-    // usually dwarf the hidden items), so they are placed where their size puts them.
-    // The segments keep the item order.
-    const std::vector<size_t> placement = placementOrder(items, nodeItemCount);
+        return {};
+    const std::vector<size_t> placement = placementOrder(items, built.nodeItemCount);
     const double scale = rect.width() * rect.height() / double(total);
     std::vector<double> areas(items.size());
     for (size_t k = 0; k < items.size(); ++k)
         areas[k] = scale * double(items[placement[k]].size);
-    const std::vector<QRectF> placed = squarify(areas, rect, style.treemapGap);
+    const std::vector<QRectF> placed = TreemapLayoutEngine::squarify(areas, rect, gap);
     std::vector<QRectF> rects(items.size());
     for (size_t k = 0; k < items.size(); ++k)
         rects[placement[k]] = placed[k];
+    return rects;
+}
 
-    out.reserve(items.size());
-    for (size_t k = 0; k < items.size(); ++k) {
+// The segments of the placed items, in item order, each in its colour; items without a
+// rectangle are left out.
+std::vector<MapSegment> colouredSegments(const Items& built, const std::vector<QRectF>& rects,
+                                         const MapStyle& style) {
+    std::vector<MapSegment> out;
+    out.reserve(rects.size());
+    for (size_t k = 0; k < rects.size(); ++k) {
         if (rects[k].isNull())
             continue;
-        const Item& item = items[k];
+        const Item& item = built.items[k];
         MapSegment seg;
         seg.node = FileNodePtr(const_cast<FileNode*>(item.node));
         seg.depth = 1;
@@ -332,6 +328,24 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
         out.push_back(std::move(seg));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
+                                                    const std::optional<VolumeContext>& volumeContext,
+                                                    const QRectF& rect) const {
+    if (!node || !(rect.width() > 0) || !(rect.height() > 0))
+        return {};
+    const FileNode& focused = *node;
+    // At the root the top-level count is not needed (hues follow the sorted children),
+    // so a root of a million children is read only once.
+    const LayoutFocus focus = LayoutFocus::resolve(node, smallerObjectsThreshold, false);
+
+    const Items built = volumeContext ? collectVolumeItems(focused, *volumeContext, focus, groupHiddenItems)
+                                      : collectFolderItems(*this, focused, focus, rect);
+    const std::vector<QRectF> rects = placeItems(built, rect, style.treemapGap);
+    return colouredSegments(built, rects, style);
 }
 
 } // namespace qv
