@@ -27,6 +27,21 @@ public:
     void appendVolumeRing(const FileNode& focused, const VolumeContext& context, const LayoutFocus& focus);
 
 private:
+    // A ring's share of one parent: the children drawn as themselves (largest first), and
+    // the bytes of those too small to see and of the grouped small hidden ones.
+    struct RingEntries {
+        std::vector<SizedChild> visible;
+        int64_t smallerSum = 0;
+        int64_t hiddenSum = 0;
+    };
+    RingEntries collectRing(const FileNode& parent, double span, double midRadius) const;
+    // The smaller-objects and hidden-items arcs after a parent's children, from `cursor`.
+    void appendAggregateArcs(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount,
+                             const RingEntries& entries, double span, double cursor);
+    // The hidden items, inaccessible and free space after a volume root's children.
+    void appendVolumeSummaryArcs(const FileNode& focused, const VolumeEntries& entries, double total,
+                                 double cursor);
+
     double innerRadius(int depth) const { return radii_[size_t(depth - 1)]; }
     // A view too small for the ring gap gets rings of thickness 0, never inverted ones.
     double outerRadius(int depth) const {
@@ -53,31 +68,31 @@ private:
     std::vector<MapSegment>& out_;
 };
 
-void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount, double a0,
-                             double a1) {
-    if (size_t(depth) >= radii_.size() || parent.allocatedSize() < 1 || parent.childCount() == 0)
-        return;
-
-    const double ri = innerRadius(depth);
-    const double ro = outerRadius(depth);
-    const double rm = (ri + ro) / 2;
-    const double span = a1 - a0;
-    const int64_t parentSize = parent.allocatedSize();
-    const double s = double(parentSize);
+RingBuilder::RingEntries RingBuilder::collectRing(const FileNode& parent, double span,
+                                                  double midRadius) const {
+    const double s = double(parent.allocatedSize());
     const double cut = engine_.smallerObjectsThreshold * s;
-
     // Whether a child is drawn depends on its own size only, and larger children pass
     // whenever smaller ones do: the drawn children are the head of the size order. So
     // only they are sorted; a folder of a million tiny files costs one pass.
     ChildPartition parts =
         partitionChildren(parent, engine_.groupHiddenItems, [=](const FileNode&, int64_t x) {
-            return double(x) >= cut && span * rm * (double(x) / s) >= 1 ? ChildPlace::node
-                                                                        : ChildPlace::smallerObjects;
+            return double(x) >= cut && span * midRadius * (double(x) / s) >= 1 ? ChildPlace::node
+                                                                               : ChildPlace::smallerObjects;
         });
-    std::vector<SizedChild>& visible = parts.nodes;
-    const int64_t smallerSum = parts.smallerObjectsSum;
-    const int64_t hiddenSum = parts.hiddenSum;
-    sortLargestFirst(visible);
+    sortLargestFirst(parts.nodes);
+    return {std::move(parts.nodes), parts.smallerObjectsSum, parts.hiddenSum};
+}
+
+void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount, double a0,
+                             double a1) {
+    if (size_t(depth) >= radii_.size() || parent.allocatedSize() < 1 || parent.childCount() == 0)
+        return;
+
+    const double span = a1 - a0;
+    const double s = double(parent.allocatedSize());
+    const RingEntries entries = collectRing(parent, span, (innerRadius(depth) + outerRadius(depth)) / 2);
+    const std::vector<SizedChild>& visible = entries.visible;
 
     const int ringHueCount = isRoot ? std::max(int(visible.size()), 1) : hueCount;
     const bool hasNextRing = size_t(depth) < radii_.size() - 1;
@@ -93,48 +108,57 @@ void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool is
             appendRing(child, depth + 1, childHue, false, ringHueCount, cursor, end);
         cursor = end;
     }
+    appendAggregateArcs(parent, depth, hue, isRoot, hueCount, entries, span, cursor);
+}
 
+void RingBuilder::appendAggregateArcs(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount,
+                                      const RingEntries& entries, double span, double cursor) {
+    const double s = double(parent.allocatedSize());
     const double g = aggregateHalfGap();
-    if (smallerSum >= 1) {
-        const double width = span * (double(smallerSum) / s);
+    if (entries.smallerSum >= 1) {
+        const double width = span * (double(entries.smallerSum) / s);
         MapSegment seg = arc(parent, depth, cursor + g, cursor + width - g,
                              style_.smallerObjectsColor(isRoot ? 0 : hue, hueCount, depth));
         seg.isGroupedSmallerObjects = true;
         seg.aggregateID = smallerObjectsAggregateID(parent.id());
-        seg.aggregateSize = smallerSum;
+        seg.aggregateSize = entries.smallerSum;
         out_.push_back(std::move(seg));
         cursor += width;
     }
-    if (hiddenSum >= 1) {
-        const double width = span * (double(hiddenSum) / s);
+    if (entries.hiddenSum >= 1) {
+        const double width = span * (double(entries.hiddenSum) / s);
         MapSegment seg =
             arc(parent, depth, cursor + g, cursor + width - g, style_.neutralColor(style_.hiddenItemsGray));
         seg.isHiddenAggregate = true;
         seg.aggregateID = hiddenAggregateID(parent.id());
-        seg.aggregateSize = hiddenSum;
+        seg.aggregateSize = entries.hiddenSum;
         out_.push_back(std::move(seg));
     }
 }
 
-void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext& context,
-                                   const LayoutFocus& focus) {
+// The ring's total: the volume's capacity with free space shown, otherwise the space in use
+// or what the scan found where that is more. It never holds more than a full turn: when the
+// capacity figures are unreadable (0) or smaller than what the scan found, the arcs
+// themselves set the total. Otherwise the ring would overlap itself and its far end could
+// not be hit.
+int64_t volumeRingTotal(const VolumeEntries& entries, const VolumeContext& context) {
     const SpaceAccounting& acc = context.accounting;
-    // Every node entry is drawn here, however small: no threshold, no minimum arc.
-    const VolumeEntries entries = collectVolumeEntries(focused, context, engine_.groupHiddenItems);
-    const std::vector<const FileNode*> nodes = nodesOf(entries.children);
-
-    // Without free space the ring is the used space, or what the scan found where that is more.
-    int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
-                                          : std::max(acc.usedCapacity(), acc.enumeratedAllocatedSize);
-    // The ring never holds more than a full turn: when the capacity figures are
-    // unreadable (0) or smaller than what the scan found, the arcs themselves set the
-    // total. Otherwise the ring would overlap itself and its far end could not be hit.
+    const int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
+                                                : std::max(acc.usedCapacity(), acc.enumeratedAllocatedSize);
     const int64_t arcSum =
         satAdd(satAdd(satAdd(entries.childSum, entries.hidden), entries.inaccessible), entries.freeSpace);
-    total = std::max(total, arcSum);
+    return std::max(total, arcSum);
+}
+
+void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext& context,
+                                   const LayoutFocus& focus) {
+    // Every node entry is drawn here, however small: no threshold, no minimum arc.
+    const VolumeEntries entries = collectVolumeEntries(focused, context, engine_.groupHiddenItems);
+    const int64_t total = volumeRingTotal(entries, context);
     if (total < 1)
         return;
     const double t = double(total);
+    const std::vector<const FileNode*> nodes = nodesOf(entries.children);
 
     int hueCount = focus.topLevelCount;
     const std::vector<int> positions = focus.isRoot ? topLevelPositions(focus, nodes, &hueCount)
@@ -151,10 +175,14 @@ void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext&
             appendRing(child, 2, hue, false, hueCount, cursor, end);
         cursor = end;
     }
+    appendVolumeSummaryArcs(focused, entries, t, cursor);
+}
 
+void RingBuilder::appendVolumeSummaryArcs(const FileNode& focused, const VolumeEntries& entries, double total,
+                                          double cursor) {
     const double g = aggregateHalfGap();
     auto appendSpace = [&](int64_t bytes, double gray) -> MapSegment& {
-        const double width = double(bytes) / t * kFullTurn;
+        const double width = double(bytes) / total * kFullTurn;
         out_.push_back(arc(focused, 1, cursor + g, cursor + width - g, style_.neutralColor(gray)));
         cursor += width;
         return out_.back();
