@@ -66,20 +66,6 @@ JunkLibrary JunkLibrary::forCurrentUser() {
     return home ? forHome(*home, std::getenv("XDG_CACHE_HOME")) : JunkLibrary{};
 }
 
-std::vector<std::string_view> JunkClassifier::pathComponents(std::string_view path) {
-    std::vector<std::string_view> components;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos)
-            slash = path.size();
-        if (slash > start)
-            components.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return components;
-}
-
 FileNodePtr JunkClassifier::child(std::string_view name, const FileNode& parent) {
     for (const FileNodePtr& c : parent.children())
         if (c->name() == name)

@@ -34,28 +34,39 @@ std::string_view lastPathComponent(std::string_view path) {
     return path.substr(start, end + 1 - start);
 }
 
+std::vector<std::string_view> pathComponents(std::string_view path) {
+    std::vector<std::string_view> components;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        if (slash > start)
+            components.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return components;
+}
+
 std::string standardizedPath(std::string_view path) {
     const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t end = path.find('/', pos);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view part = path.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty() || part == ".")
+    // Resolved in place: what is kept never runs ahead of what is read.
+    std::vector<std::string_view> parts = pathComponents(path);
+    size_t kept = 0;
+    for (const std::string_view part : parts) {
+        if (part == ".")
             continue;
         if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
+            if (kept > 0 && parts[kept - 1] != "..") {
+                --kept;
                 continue;
             }
             if (absolute)
                 continue; // nothing above the root
         }
-        parts.push_back(part);
+        parts[kept++] = part;
     }
+    parts.resize(kept);
     std::string out;
     out.reserve(path.size());
     for (std::string_view part : parts) {

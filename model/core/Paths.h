@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -23,6 +24,10 @@ std::string_view pathExtension(std::string_view name);
 // made only of separators, empty for an empty path. A view into `path` (or of "/"), so the
 // path must outlive it.
 std::string_view lastPathComponent(std::string_view path);
+
+// `path` split at every "/", empty pieces dropped: "//a///b/" gives "a" and "b", "/" none.
+// Views into `path`, which must outlive them.
+std::vector<std::string_view> pathComponents(std::string_view path);
 
 // The path with "." components and repeated or trailing separators removed and each ".."
 // taking off the component before it (".." at the root stays at the root). Purely

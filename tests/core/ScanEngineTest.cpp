@@ -95,8 +95,9 @@ TEST(ScanEngine, StandardizedPathIsLexicalAndKeepsRawBytes) {
 }
 
 // The engines build every entry's path and every folder's prefix with joinPath, and take a
-// root's path through scanRootPath: one separator between the parts, "/" kept whole.
-TEST(ScanEngine, JoinedPathsHaveOneSeparator) {
+// root's path through scanRootPath: one separator between the parts, "/" kept whole; a path
+// splits into its components with the separators, however many, left out.
+TEST(ScanEngine, PathsJoinAndSplitAtOneSeparator) {
     struct Case {
         const char* parent;
         const char* name;
@@ -119,6 +120,11 @@ TEST(ScanEngine, JoinedPathsHaveOneSeparator) {
     } roots[] = {{"/", "/"}, {"///", "/"}, {"/a/", "/a"}, {"/a//", "/a"}, {"/a/./", "/a/."}, {"", ""}};
     for (const RootCase& c : roots)
         EXPECT_EQ(scanRootPath(c.in), c.out) << c.in;
+
+    EXPECT_EQ(pathComponents("//a///b/"), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(pathComponents("a/\xff"), (std::vector<std::string_view>{"a", "\xff"}));
+    EXPECT_TRUE(pathComponents("/").empty());
+    EXPECT_TRUE(pathComponents("").empty());
 }
 
 TEST(ScanEngine, DefaultDeviceIDsAgreeWithTheReaderAndFollowLinks) {
