@@ -8,6 +8,7 @@
 #include "model/ScanCoordinator.h"
 #include "model/ScanSource.h"
 #include "model/SettingsStore.h"
+#include "model/core/Paths.h"
 #include "model/core/Saturating.h"
 #include "model/core/TreeLock.h"
 #include "model/core/TreeMutator.h"

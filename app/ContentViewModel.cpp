@@ -13,6 +13,7 @@
 #include "panels/BiggestFilesViewModel.h"
 #include "panels/CategoriesViewModel.h"
 #include "panels/SystemJunkViewModel.h"
+#include "platform/FolderAccess.h"
 #include "platform/InstalledApplications.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/SettingsControls.h"
@@ -20,9 +21,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 
-#include <dirent.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 namespace qv {
@@ -159,14 +157,8 @@ void ContentViewModel::start() {
 bool ContentViewModel::fullDiskAccessMissing(const std::string& homePath) {
     if (homePath.empty())
         return false;
-    const std::string probe = homePath + "/Library/Mail";
-    DIR* dir = ::opendir(probe.c_str());
-    if (dir) {
-        ::closedir(dir);
-        return false;
-    }
     // Only a refusal counts; a folder that does not exist says nothing about access.
-    return errno == EACCES || errno == EPERM;
+    return folderListingRefused(homePath + "/Library/Mail");
 }
 
 void ContentViewModel::dismissFullDiskAccessOnboarding() {

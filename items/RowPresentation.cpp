@@ -2,6 +2,7 @@
 
 #include "items/PlainTextLabels.h"
 #include "items/Symbols.h"
+#include "model/core/Paths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,47 +4,46 @@
 
 namespace qv {
 
-bool isSmallHiddenChild(const FileNode& child, int64_t parentAllocatedSize) {
-    if (!child.isHidden())
-        return false;
-    const int64_t size = child.allocatedSize();
-    if (size >= kHiddenItemsSizeLimit)
-        return false;
-    return parentAllocatedSize < 1 || double(size) < double(parentAllocatedSize) * kHiddenItemsShareLimit;
+namespace {
+
+ChildPlace asNode(const FileNode&, int64_t) {
+    return ChildPlace::node;
 }
 
+ChildPlace leftOut(const FileNode&, int64_t) {
+    return ChildPlace::none;
+}
+
+} // namespace
+
 std::vector<FileNodePtr> smallHiddenChildren(const FileNode& folder) {
+    const ChildPartition parts = partitionChildren(folder, true, leftOut);
+    const auto children = folder.children();
     std::vector<FileNodePtr> result;
-    const int64_t parentSize = folder.allocatedSize();
-    for (const FileNodePtr& child : folder.children())
-        if (isSmallHiddenChild(*child, parentSize))
-            result.push_back(child);
+    result.reserve(parts.hidden.size());
+    for (uint32_t i : parts.hidden)
+        result.push_back(children[i]);
     return result;
 }
 
 std::vector<DisplayChild> makeDisplayChildren(const FileNode& folder, bool groupHidden) {
-    std::vector<DisplayChild> result;
     const auto children = folder.children();
-    result.reserve(children.size());
-    if (!groupHidden) {
-        for (const FileNodePtr& child : children)
-            result.push_back(DisplayChild::makeNode(child));
+    const ChildPartition parts = partitionChildren(folder, groupHidden, asNode, children.size());
+    std::vector<DisplayChild> result;
+    result.reserve(parts.nodes.size() + 1);
+    for (const SizedChild& child : parts.nodes)
+        result.push_back(DisplayChild::makeNode(children[child.order]));
+    if (parts.hidden.empty())
         return result;
-    }
-    const int64_t parentSize = folder.allocatedSize();
     DisplayChild::Aggregate hidden;
     hidden.id = hiddenAggregateID(folder.id());
-    for (const FileNodePtr& child : children) {
-        if (isSmallHiddenChild(*child, parentSize)) {
-            hidden.members.push_back(child);
-            hidden.allocatedSize = satAdd(hidden.allocatedSize, child->allocatedSize());
-            hidden.logicalSize = satAdd(hidden.logicalSize, child->logicalSize());
-        } else {
-            result.push_back(DisplayChild::makeNode(child));
-        }
+    hidden.allocatedSize = parts.hiddenSum;
+    hidden.members.reserve(parts.hidden.size());
+    for (uint32_t i : parts.hidden) {
+        hidden.members.push_back(children[i]);
+        hidden.logicalSize = satAdd(hidden.logicalSize, children[i]->logicalSize());
     }
-    if (!hidden.members.empty())
-        result.push_back(DisplayChild::makeHiddenAggregate(std::move(hidden)));
+    result.push_back(DisplayChild::makeHiddenAggregate(std::move(hidden)));
     return result;
 }
 

@@ -20,9 +20,7 @@ constexpr size_t kListedHiddenItems = 5;
 InaccessiblePanelContent inaccessibleInfoPanelContent(const SpaceAccounting& accounting) {
     InaccessiblePanelContent content;
     content.title = QCoreApplication::translate("QuorvaView", "Inaccessible Space");
-    // Capacities of an unreadable volume are 0; the difference must not wrap around.
-    const int64_t used = satSub(accounting.volumeTotalCapacity, accounting.volumeAvailableCapacity);
-    content.inaccessibleBytes = std::max<int64_t>(satSub(used, accounting.enumeratedAllocatedSize), 0);
+    content.inaccessibleBytes = accounting.inaccessibleSpace();
     content.size = byteCountText(content.inaccessibleBytes);
     if (accounting.restrictedPathCount >= 1)
         content.permissionsLine =

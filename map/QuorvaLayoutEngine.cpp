@@ -1,5 +1,7 @@
 #include "map/QuorvaLayoutEngine.h"
 
+#include "model/core/Saturating.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -91,6 +93,29 @@ std::vector<const FileNode*> nodesOf(const std::vector<SizedChild>& children) {
     for (size_t i = 0; i < children.size(); ++i)
         nodes[i] = children[i].node;
     return nodes;
+}
+
+VolumeEntries collectVolumeEntries(const FileNode& focused, const VolumeContext& context, bool groupHidden) {
+    VolumeEntries entries;
+    int64_t childSum = 0;
+    ChildPartition parts = partitionChildren(
+        focused, groupHidden,
+        [&](const FileNode&, int64_t x) {
+            childSum = satAdd(childSum, x);
+            return ChildPlace::node;
+        },
+        focused.childCount());
+    sortLargestFirst(parts.nodes);
+    entries.children = std::move(parts.nodes);
+    entries.childSum = childSum;
+    entries.nodeEntryCount = parts.nodeEntryCount;
+    const SpaceAccounting& acc = context.accounting;
+    entries.hidden = parts.hiddenSum >= 1 ? parts.hiddenSum : 0;
+    const int64_t inaccessible = acc.inaccessibleSpace();
+    entries.inaccessible = inaccessible >= 1 ? inaccessible : 0;
+    entries.freeSpace =
+        context.showFreeSpace && acc.volumeAvailableCapacity >= 1 ? acc.volumeAvailableCapacity : 0;
+    return entries;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/DisplayChild.h"
 #include "map/MapSegment.h"
 #include "map/MapStyle.h"
 #include "model/core/FileNode.h"
@@ -86,18 +87,22 @@ std::vector<int> topLevelPositions(const LayoutFocus& focus,
                                    std::span<const FileNode* const> sortedRootChildren,
                                    int* topLevelCount = nullptr);
 
-// A child as the engines sort it: size and stored position copied out of the node, so
-// sorting never touches the nodes themselves (in a big folder they are spread over
-// memory and each visit is a cache miss).
-struct SizedChild {
-    int64_t size;
-    uint32_t order; // stored position among the folder's children
-    const FileNode* node;
-};
-
 // Largest first, equal sizes in stored order.
 void sortLargestFirst(std::vector<SizedChild>& children);
 // The nodes of `children`, in their order.
 std::vector<const FileNode*> nodesOf(const std::vector<SizedChild>& children);
+
+// A volume root as both layouts show it: every child that is not a grouped small hidden
+// one, however small, then the summaries after them. A summary of less than a byte is not
+// drawn and reads 0 here.
+struct VolumeEntries {
+    std::vector<SizedChild> children; // largest first, equal sizes in stored order
+    int64_t childSum = 0;             // their allocated sizes, summed
+    size_t nodeEntryCount = 0;        // how many they are
+    int64_t hidden = 0;               // the grouped small hidden children
+    int64_t inaccessible = 0;         // the space in use the scan did not reach
+    int64_t freeSpace = 0;            // the volume's free space, when it is shown
+};
+VolumeEntries collectVolumeEntries(const FileNode& focused, const VolumeContext& context, bool groupHidden);
 
 } // namespace qv

@@ -27,6 +27,21 @@ public:
     void appendVolumeRing(const FileNode& focused, const VolumeContext& context, const LayoutFocus& focus);
 
 private:
+    // A ring's share of one parent: the children drawn as themselves (largest first), and
+    // the bytes of those too small to see and of the grouped small hidden ones.
+    struct RingEntries {
+        std::vector<SizedChild> visible;
+        int64_t smallerSum = 0;
+        int64_t hiddenSum = 0;
+    };
+    RingEntries collectRing(const FileNode& parent, double span, double midRadius) const;
+    // The smaller-objects and hidden-items arcs after a parent's children, from `cursor`.
+    void appendAggregateArcs(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount,
+                             const RingEntries& entries, double span, double cursor);
+    // The hidden items, inaccessible and free space after a volume root's children.
+    void appendVolumeSummaryArcs(const FileNode& focused, const VolumeEntries& entries, double total,
+                                 double cursor);
+
     double innerRadius(int depth) const { return radii_[size_t(depth - 1)]; }
     // A view too small for the ring gap gets rings of thickness 0, never inverted ones.
     double outerRadius(int depth) const {
@@ -53,41 +68,31 @@ private:
     std::vector<MapSegment>& out_;
 };
 
+RingBuilder::RingEntries RingBuilder::collectRing(const FileNode& parent, double span,
+                                                  double midRadius) const {
+    const double s = double(parent.allocatedSize());
+    const double cut = engine_.smallerObjectsThreshold * s;
+    // Whether a child is drawn depends on its own size only, and larger children pass
+    // whenever smaller ones do: the drawn children are the head of the size order. So
+    // only they are sorted; a folder of a million tiny files costs one pass.
+    ChildPartition parts =
+        partitionChildren(parent, engine_.groupHiddenItems, [=](const FileNode&, int64_t x) {
+            return double(x) >= cut && span * midRadius * (double(x) / s) >= 1 ? ChildPlace::node
+                                                                               : ChildPlace::smallerObjects;
+        });
+    sortLargestFirst(parts.nodes);
+    return {std::move(parts.nodes), parts.smallerObjectsSum, parts.hiddenSum};
+}
+
 void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount, double a0,
                              double a1) {
     if (size_t(depth) >= radii_.size() || parent.allocatedSize() < 1 || parent.childCount() == 0)
         return;
 
-    const double ri = innerRadius(depth);
-    const double ro = outerRadius(depth);
-    const double rm = (ri + ro) / 2;
     const double span = a1 - a0;
-    const int64_t parentSize = parent.allocatedSize();
-    const double s = double(parentSize);
-    const double cut = engine_.smallerObjectsThreshold * s;
-
-    // Whether a child is drawn depends on its own size only, and larger children pass
-    // whenever smaller ones do: the drawn children are the head of the size order. So
-    // only they are sorted; a folder of a million tiny files costs one pass.
-    std::vector<SizedChild> visible;
-    int64_t smallerSum = 0;
-    int64_t hiddenSum = 0;
-    bool hasHidden = false;
-    const auto children = parent.children();
-    for (size_t i = 0; i < children.size(); ++i) {
-        const FileNode& child = *children[i];
-        const int64_t x = child.allocatedSize();
-        if (engine_.groupHiddenItems && isSmallHiddenChild(child, parentSize)) {
-            hasHidden = true;
-            hiddenSum = satAdd(hiddenSum, x);
-            continue;
-        }
-        if (double(x) >= cut && span * rm * (double(x) / s) >= 1)
-            visible.push_back({x, uint32_t(i), &child});
-        else
-            smallerSum = satAdd(smallerSum, x);
-    }
-    sortLargestFirst(visible);
+    const double s = double(parent.allocatedSize());
+    const RingEntries entries = collectRing(parent, span, (innerRadius(depth) + outerRadius(depth)) / 2);
+    const std::vector<SizedChild>& visible = entries.visible;
 
     const int ringHueCount = isRoot ? std::max(int(visible.size()), 1) : hueCount;
     const bool hasNextRing = size_t(depth) < radii_.size() - 1;
@@ -103,76 +108,57 @@ void RingBuilder::appendRing(const FileNode& parent, int depth, int hue, bool is
             appendRing(child, depth + 1, childHue, false, ringHueCount, cursor, end);
         cursor = end;
     }
+    appendAggregateArcs(parent, depth, hue, isRoot, hueCount, entries, span, cursor);
+}
 
+void RingBuilder::appendAggregateArcs(const FileNode& parent, int depth, int hue, bool isRoot, int hueCount,
+                                      const RingEntries& entries, double span, double cursor) {
+    const double s = double(parent.allocatedSize());
     const double g = aggregateHalfGap();
-    if (smallerSum >= 1) {
-        const double width = span * (double(smallerSum) / s);
+    if (entries.smallerSum >= 1) {
+        const double width = span * (double(entries.smallerSum) / s);
         MapSegment seg = arc(parent, depth, cursor + g, cursor + width - g,
                              style_.smallerObjectsColor(isRoot ? 0 : hue, hueCount, depth));
         seg.isGroupedSmallerObjects = true;
         seg.aggregateID = smallerObjectsAggregateID(parent.id());
-        seg.aggregateSize = smallerSum;
+        seg.aggregateSize = entries.smallerSum;
         out_.push_back(std::move(seg));
         cursor += width;
     }
-    if (hasHidden && hiddenSum >= 1) {
-        const double width = span * (double(hiddenSum) / s);
+    if (entries.hiddenSum >= 1) {
+        const double width = span * (double(entries.hiddenSum) / s);
         MapSegment seg =
             arc(parent, depth, cursor + g, cursor + width - g, style_.neutralColor(style_.hiddenItemsGray));
         seg.isHiddenAggregate = true;
         seg.aggregateID = hiddenAggregateID(parent.id());
-        seg.aggregateSize = hiddenSum;
+        seg.aggregateSize = entries.hiddenSum;
         out_.push_back(std::move(seg));
     }
 }
 
+// The ring's total: the volume's capacity with free space shown, otherwise the space in use
+// or what the scan found where that is more. It never holds more than a full turn: when the
+// capacity figures are unreadable (0) or smaller than what the scan found, the arcs
+// themselves set the total. Otherwise the ring would overlap itself and its far end could
+// not be hit.
+int64_t volumeRingTotal(const VolumeEntries& entries, const VolumeContext& context) {
+    const SpaceAccounting& acc = context.accounting;
+    const int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
+                                                : std::max(acc.usedCapacity(), acc.enumeratedAllocatedSize);
+    const int64_t arcSum =
+        satAdd(satAdd(satAdd(entries.childSum, entries.hidden), entries.inaccessible), entries.freeSpace);
+    return std::max(total, arcSum);
+}
+
 void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext& context,
                                    const LayoutFocus& focus) {
-    const SpaceAccounting& acc = context.accounting;
-    const int64_t used = satSub(acc.volumeTotalCapacity, acc.volumeAvailableCapacity);
-    const int64_t inaccessible = satSub(used, acc.enumeratedAllocatedSize);
-
     // Every node entry is drawn here, however small: no threshold, no minimum arc.
-    std::vector<SizedChild> sized;
-    sized.reserve(focused.childCount());
-    int64_t childSum = 0;
-    int64_t hiddenSum = 0;
-    bool hasHidden = false;
-    const int64_t focusedSize = focused.allocatedSize();
-    const auto children = focused.children();
-    for (size_t i = 0; i < children.size(); ++i) {
-        const FileNode& child = *children[i];
-        if (engine_.groupHiddenItems && isSmallHiddenChild(child, focusedSize)) {
-            hasHidden = true;
-            hiddenSum = satAdd(hiddenSum, child.allocatedSize());
-            continue;
-        }
-        sized.push_back({child.allocatedSize(), uint32_t(i), &child});
-        childSum = satAdd(childSum, child.allocatedSize());
-    }
-    sortLargestFirst(sized);
-    const std::vector<const FileNode*> nodes = nodesOf(sized);
-
-    const bool drawsHidden = hasHidden && hiddenSum >= 1;
-    const bool drawsInaccessible = inaccessible >= 1;
-    const bool drawsFree = context.showFreeSpace && acc.volumeAvailableCapacity > 0;
-
-    int64_t total = context.showFreeSpace ? acc.volumeTotalCapacity
-                                          : (inaccessible >= 0 ? used : acc.enumeratedAllocatedSize);
-    // The ring never holds more than a full turn: when the capacity figures are
-    // unreadable (0) or smaller than what the scan found, the arcs themselves set the
-    // total. Otherwise the ring would overlap itself and its far end could not be hit.
-    int64_t arcSum = childSum;
-    if (drawsHidden)
-        arcSum = satAdd(arcSum, hiddenSum);
-    if (drawsInaccessible)
-        arcSum = satAdd(arcSum, inaccessible);
-    if (drawsFree)
-        arcSum = satAdd(arcSum, acc.volumeAvailableCapacity);
-    total = std::max(total, arcSum);
+    const VolumeEntries entries = collectVolumeEntries(focused, context, engine_.groupHiddenItems);
+    const int64_t total = volumeRingTotal(entries, context);
     if (total < 1)
         return;
     const double t = double(total);
+    const std::vector<const FileNode*> nodes = nodesOf(entries.children);
 
     int hueCount = focus.topLevelCount;
     const std::vector<int> positions = focus.isRoot ? topLevelPositions(focus, nodes, &hueCount)
@@ -189,24 +175,28 @@ void RingBuilder::appendVolumeRing(const FileNode& focused, const VolumeContext&
             appendRing(child, 2, hue, false, hueCount, cursor, end);
         cursor = end;
     }
+    appendVolumeSummaryArcs(focused, entries, t, cursor);
+}
 
+void RingBuilder::appendVolumeSummaryArcs(const FileNode& focused, const VolumeEntries& entries, double total,
+                                          double cursor) {
     const double g = aggregateHalfGap();
     auto appendSpace = [&](int64_t bytes, double gray) -> MapSegment& {
-        const double width = double(bytes) / t * kFullTurn;
+        const double width = double(bytes) / total * kFullTurn;
         out_.push_back(arc(focused, 1, cursor + g, cursor + width - g, style_.neutralColor(gray)));
         cursor += width;
         return out_.back();
     };
-    if (drawsHidden) {
-        MapSegment& seg = appendSpace(hiddenSum, style_.hiddenItemsGray);
+    if (entries.hidden >= 1) {
+        MapSegment& seg = appendSpace(entries.hidden, style_.hiddenItemsGray);
         seg.isHiddenAggregate = true;
         seg.aggregateID = hiddenAggregateID(focused.id());
-        seg.aggregateSize = hiddenSum;
+        seg.aggregateSize = entries.hidden;
     }
-    if (drawsInaccessible)
-        appendSpace(inaccessible, style_.inaccessibleGray).isInaccessibleSpace = true;
-    if (drawsFree)
-        appendSpace(acc.volumeAvailableCapacity, style_.freeSpaceGray).isFreeSpace = true;
+    if (entries.inaccessible >= 1)
+        appendSpace(entries.inaccessible, style_.inaccessibleGray).isInaccessibleSpace = true;
+    if (entries.freeSpace >= 1)
+        appendSpace(entries.freeSpace, style_.freeSpaceGray).isFreeSpace = true;
 }
 
 } // namespace

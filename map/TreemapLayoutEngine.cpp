@@ -24,8 +24,11 @@ struct Item {
     std::optional<int64_t> aggregateSize;
 };
 
+// What one level shows, in item order: the children first (largest first), then the
+// summaries.
 struct Items {
     std::vector<Item> items;
+    size_t nodeItemCount = 0; // the children leading the items
     int hueCount = 1;
 };
 
@@ -116,6 +119,106 @@ private:
     double half_;
 };
 
+Item childItem(const SizedChild& child, int topLevelIndex) {
+    Item item;
+    item.node = child.node;
+    item.size = child.size;
+    item.topLevelIndex = topLevelIndex;
+    item.cloudStatus = child.node->cloudStatus();
+    return item;
+}
+
+// A volume root: every child with bytes, largest first, then the hidden items, the space
+// the scan did not reach and, when shown, the free space. Entries of zero bytes or less
+// would get no area and only disturb the rows, so they take no part; they come last in
+// the size order.
+Items collectVolumeItems(const FileNode& focused, const VolumeContext& context, const LayoutFocus& focus,
+                         bool groupHidden) {
+    VolumeEntries entries = collectVolumeEntries(focused, context, groupHidden);
+    std::vector<SizedChild>& children = entries.children;
+    while (!children.empty() && children.back().size <= 0)
+        children.pop_back();
+    Items built;
+    std::vector<Item>& items = built.items;
+    const std::vector<int> positions =
+        focus.isRoot ? topLevelPositions(focus, nodesOf(children)) : std::vector<int>();
+    for (size_t k = 0; k < children.size(); ++k)
+        items.push_back(childItem(children[k], focus.isRoot ? positions[k] : focus.focusHueIndex));
+    built.nodeItemCount = items.size();
+    if (entries.hidden >= 1)
+        items.push_back(hiddenItem(focused, entries.hidden));
+    if (entries.inaccessible >= 1) {
+        Item item = summaryItem(focused, entries.inaccessible);
+        item.isInaccessibleSpace = true;
+        items.push_back(item);
+    }
+    if (entries.freeSpace >= 1) {
+        Item item = summaryItem(focused, entries.freeSpace);
+        item.isFreeSpace = true;
+        items.push_back(item);
+    }
+    built.hueCount = int(std::min<size_t>(entries.nodeEntryCount, size_t(std::numeric_limits<int>::max())));
+    return built;
+}
+
+// Below a volume root: the children that can be seen, largest first, then the smaller
+// objects and the hidden items. None at all when the folder holds no byte to show.
+//
+// A child whose area cannot exceed gap² can never show (both of its sides would have to
+// outgrow the gap), so it joins the smaller objects; what is left is the head of the size
+// order and the only part that gets sorted. Its area needs the final total, but the
+// running sum never exceeds that total, so testing against it already drops most
+// invisible children without storing them. Entries of zero bytes or less take no part.
+Items collectFolderItems(const TreemapLayoutEngine& engine, const FileNode& focused, const LayoutFocus& focus,
+                         const QRectF& rect) {
+    const double area = rect.width() * rect.height();
+    const double gap2 = engine.style.treemapGap * engine.style.treemapGap;
+    const double cut = engine.smallerObjectsThreshold * double(focused.allocatedSize());
+    auto canShow = [&](int64_t size, int64_t total) {
+        return double(size) >= cut && double(size) * area > gap2 * double(total);
+    };
+    int64_t childSum = 0;
+    const ChildPartition parts =
+        partitionChildren(focused, engine.groupHiddenItems, [&](const FileNode&, int64_t x) {
+            if (x <= 0)
+                return ChildPlace::none;
+            childSum = satAdd(childSum, x);
+            return canShow(x, childSum) ? ChildPlace::node : ChildPlace::smallerObjects;
+        });
+    const int64_t hiddenSum = parts.hiddenSum;
+    const bool drawsHidden = hiddenSum >= 1;
+    Items built;
+    // Moving a child into the smaller-objects sum leaves the total alone.
+    const int64_t total = drawsHidden ? satAdd(childSum, hiddenSum) : childSum;
+    if (total < 1)
+        return built;
+    int64_t smallerSum = parts.smallerObjectsSum;
+    std::vector<SizedChild> visible;
+    for (const SizedChild& e : parts.nodes) {
+        if (canShow(e.size, total))
+            visible.push_back(e);
+        else
+            smallerSum = satAdd(smallerSum, e.size);
+    }
+    sortLargestFirst(visible);
+    std::vector<Item>& items = built.items;
+    built.hueCount = focus.isRoot ? std::max(int(visible.size()), 1) : focus.topLevelCount;
+    for (size_t k = 0; k < visible.size(); ++k)
+        items.push_back(childItem(visible[k], focus.isRoot ? int(k) : focus.focusHueIndex));
+    built.nodeItemCount = items.size();
+    if (smallerSum >= 1) {
+        Item item = summaryItem(focused, smallerSum);
+        item.isGroupedSmallerObjects = true;
+        item.topLevelIndex = focus.isRoot ? 0 : focus.focusHueIndex;
+        item.aggregateID = smallerObjectsAggregateID(focused.id());
+        item.aggregateSize = smallerSum;
+        items.push_back(item);
+    }
+    if (drawsHidden)
+        items.push_back(hiddenItem(focused, hiddenSum));
+    return built;
+}
+
 } // namespace
 
 std::vector<QRectF> TreemapLayoutEngine::squarify(std::span<const double> areas, const QRectF& rect,
@@ -163,155 +266,45 @@ std::vector<QRectF> TreemapLayoutEngine::squarify(std::span<const double> areas,
     return rects;
 }
 
-std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
-                                                    const std::optional<VolumeContext>& volumeContext,
-                                                    const QRectF& rect) const {
-    std::vector<MapSegment> out;
-    if (!node || !(rect.width() > 0) || !(rect.height() > 0))
-        return out;
-    const FileNode& focused = *node;
-    // At the root the top-level count is not needed (hues follow the sorted children),
-    // so a root of a million children is read only once.
-    const LayoutFocus focus = LayoutFocus::resolve(node, smallerObjectsThreshold, false);
-    const int64_t focusedSize = focused.allocatedSize();
+namespace {
 
-    // One pass over the children: small hidden ones are summed aside, the node entries
-    // are copied out compactly. Entries of zero bytes or less would get no area and only
-    // disturb the rows, so they take no part.
-    //
-    // Below a volume root a child whose area cannot exceed gap² can never show (both of
-    // its sides would have to outgrow the gap), so it joins the smaller objects; what is
-    // left is the head of the size order and the only part that gets sorted. Its area
-    // needs the final total, but the running sum never exceeds that total, so testing
-    // against it already drops most invisible children without storing them.
-    const double area = rect.width() * rect.height();
-    const double gap2 = style.treemapGap * style.treemapGap;
-    const double cut = smallerObjectsThreshold * double(focusedSize);
-    auto canShow = [&](int64_t size, int64_t total) {
-        return double(size) >= cut && double(size) * area > gap2 * double(total);
-    };
-    int64_t hiddenSum = 0;
-    bool hasHidden = false;
-    int64_t childSum = 0;
-    int64_t smallerSum = 0;
-    size_t nodeEntryCount = 0;
-    std::vector<SizedChild> entries;
-    if (volumeContext)
-        entries.reserve(focused.childCount());
-    const auto children = focused.children();
-    for (size_t i = 0; i < children.size(); ++i) {
-        const FileNode& child = *children[i];
-        const int64_t x = child.allocatedSize();
-        if (groupHiddenItems && isSmallHiddenChild(child, focusedSize)) {
-            hasHidden = true;
-            hiddenSum = satAdd(hiddenSum, x);
-            continue;
-        }
-        ++nodeEntryCount;
-        if (x <= 0)
-            continue;
-        childSum = satAdd(childSum, x);
-        if (volumeContext || canShow(x, childSum))
-            entries.push_back({x, uint32_t(i), &child});
-        else
-            smallerSum = satAdd(smallerSum, x);
-    }
-    const bool drawsHidden = hasHidden && hiddenSum >= 1;
-
-    Items built;
-    std::vector<Item>& items = built.items;
-    size_t nodeItemCount = 0; // the children lead the items, largest first
-    if (volumeContext) {
-        const SpaceAccounting& acc = volumeContext->accounting;
-        sortLargestFirst(entries);
-        const std::vector<int> positions =
-            focus.isRoot ? topLevelPositions(focus, nodesOf(entries)) : std::vector<int>();
-        for (size_t k = 0; k < entries.size(); ++k) {
-            Item item;
-            item.node = entries[k].node;
-            item.size = entries[k].size;
-            item.topLevelIndex = focus.isRoot ? positions[k] : focus.focusHueIndex;
-            item.cloudStatus = entries[k].node->cloudStatus();
-            items.push_back(item);
-        }
-        nodeItemCount = items.size();
-        if (drawsHidden)
-            items.push_back(hiddenItem(focused, hiddenSum));
-        const int64_t inaccessible =
-            satSub(satSub(acc.volumeTotalCapacity, acc.volumeAvailableCapacity), acc.enumeratedAllocatedSize);
-        if (inaccessible >= 1) {
-            Item item = summaryItem(focused, inaccessible);
-            item.isInaccessibleSpace = true;
-            items.push_back(item);
-        }
-        if (volumeContext->showFreeSpace && acc.volumeAvailableCapacity >= 1) {
-            Item item = summaryItem(focused, acc.volumeAvailableCapacity);
-            item.isFreeSpace = true;
-            items.push_back(item);
-        }
-        built.hueCount = int(std::min<size_t>(nodeEntryCount, size_t(std::numeric_limits<int>::max())));
-    } else {
-        // Moving a child into the smaller-objects sum leaves the total alone.
-        const int64_t total = drawsHidden ? satAdd(childSum, hiddenSum) : childSum;
-        if (total < 1)
-            return out;
-        std::vector<SizedChild> visible;
-        for (const SizedChild& e : entries) {
-            if (canShow(e.size, total))
-                visible.push_back(e);
-            else
-                smallerSum = satAdd(smallerSum, e.size);
-        }
-        sortLargestFirst(visible);
-        built.hueCount = focus.isRoot ? std::max(int(visible.size()), 1) : focus.topLevelCount;
-        for (size_t k = 0; k < visible.size(); ++k) {
-            Item item;
-            item.node = visible[k].node;
-            item.size = visible[k].size;
-            item.topLevelIndex = focus.isRoot ? int(k) : focus.focusHueIndex;
-            item.cloudStatus = visible[k].node->cloudStatus();
-            items.push_back(item);
-        }
-        nodeItemCount = items.size();
-        if (smallerSum >= 1) {
-            Item item = summaryItem(focused, smallerSum);
-            item.isGroupedSmallerObjects = true;
-            item.topLevelIndex = focus.isRoot ? 0 : focus.focusHueIndex;
-            item.aggregateID = smallerObjectsAggregateID(focused.id());
-            item.aggregateSize = smallerSum;
-            items.push_back(item);
-        }
-        if (drawsHidden)
-            items.push_back(hiddenItem(focused, hiddenSum));
-    }
-
+// Each item's rectangle in `rect`, in item order; an empty one (QRectF()) for an item that
+// gets no place. None at all when the items hold no byte.
+//
+// Squarified rows hold only while the areas come largest first: a small rectangle that
+// opens a row along a long side takes in the larger ones after it and is left a strip too
+// thin to see or click. The children come sorted, but the summaries after them need not be
+// smaller (at a volume root the inaccessible and free space usually dwarf the hidden
+// items), so they are placed where their size puts them.
+std::vector<QRectF> placeItems(const Items& built, const QRectF& rect, double gap) {
+    const std::vector<Item>& items = built.items;
     int64_t total = 0;
     for (const Item& item : items)
         total = satAdd(total, item.size);
     if (total < 1)
-        return out;
-
-    // Squarified rows hold only while the areas come largest first: a small rectangle
-    // that opens a row along a long side takes in the larger ones after it and is left
-    // a strip too thin to see or click. The children come sorted, but the summaries
-    // after them need not be smaller (at a volume root the inaccessible and free space
-    // usually dwarf the hidden items), so they are placed where their size puts them.
-    // The segments keep the item order.
-    const std::vector<size_t> placement = placementOrder(items, nodeItemCount);
+        return {};
+    const std::vector<size_t> placement = placementOrder(items, built.nodeItemCount);
     const double scale = rect.width() * rect.height() / double(total);
     std::vector<double> areas(items.size());
     for (size_t k = 0; k < items.size(); ++k)
         areas[k] = scale * double(items[placement[k]].size);
-    const std::vector<QRectF> placed = squarify(areas, rect, style.treemapGap);
+    const std::vector<QRectF> placed = TreemapLayoutEngine::squarify(areas, rect, gap);
     std::vector<QRectF> rects(items.size());
     for (size_t k = 0; k < items.size(); ++k)
         rects[placement[k]] = placed[k];
+    return rects;
+}
 
-    out.reserve(items.size());
-    for (size_t k = 0; k < items.size(); ++k) {
+// The segments of the placed items, in item order, each in its colour; items without a
+// rectangle are left out.
+std::vector<MapSegment> colouredSegments(const Items& built, const std::vector<QRectF>& rects,
+                                         const MapStyle& style) {
+    std::vector<MapSegment> out;
+    out.reserve(rects.size());
+    for (size_t k = 0; k < rects.size(); ++k) {
         if (rects[k].isNull())
             continue;
-        const Item& item = items[k];
+        const Item& item = built.items[k];
         MapSegment seg;
         seg.node = FileNodePtr(const_cast<FileNode*>(item.node));
         seg.depth = 1;
@@ -335,6 +328,24 @@ std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
         out.push_back(std::move(seg));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<MapSegment> TreemapLayoutEngine::layout(const FileNodePtr& node,
+                                                    const std::optional<VolumeContext>& volumeContext,
+                                                    const QRectF& rect) const {
+    if (!node || !(rect.width() > 0) || !(rect.height() > 0))
+        return {};
+    const FileNode& focused = *node;
+    // At the root the top-level count is not needed (hues follow the sorted children),
+    // so a root of a million children is read only once.
+    const LayoutFocus focus = LayoutFocus::resolve(node, smallerObjectsThreshold, false);
+
+    const Items built = volumeContext ? collectVolumeItems(focused, *volumeContext, focus, groupHiddenItems)
+                                      : collectFolderItems(*this, focused, focus, rect);
+    const std::vector<QRectF> rects = placeItems(built, rect, style.treemapGap);
+    return colouredSegments(built, rects, style);
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "model/ScanCoordinator.h"
 #include "model/core/NodePrefetch.h"
+#include "model/core/Paths.h"
 #include "model/core/Saturating.h"
 #include "model/core/WorkerPool.h"
 #include "platform/ItemPath.h"
@@ -29,36 +30,6 @@ bool hasKnownLocation(const FileNodePtr& node) {
         if (n->hasCachedUrl())
             return true;
     return false;
-}
-
-// The path with "." and ".." resolved and separators collapsed, as a standardized file URL
-// gives it; none for a relative path.
-std::optional<std::string> standardizedPath(std::string_view path) {
-    if (path.empty() || path.front() != '/')
-        return std::nullopt;
-    std::vector<std::string_view> components;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view component = path.substr(start, end - start);
-        if (component == "..") {
-            if (!components.empty())
-                components.pop_back();
-        } else if (!component.empty() && component != ".") {
-            components.push_back(component);
-        }
-        start = end + 1;
-    }
-    if (components.empty())
-        return std::string("/");
-    std::string result;
-    for (std::string_view component : components) {
-        result += '/';
-        result += component;
-    }
-    return result;
 }
 
 } // namespace
@@ -196,15 +167,16 @@ void CleanupListStore::removeAll() {
 }
 
 void CleanupListStore::removeItems(std::string_view path) {
-    const std::optional<std::string> base = standardizedPath(path);
-    if (!base)
+    // Only an absolute path names a place, on either side.
+    if (!path.starts_with('/'))
         return;
+    const std::string base = standardizedPath(path);
     bool anyMatched = false;
     for (FileNodePtr& slot : slots_) {
         if (!slot)
             continue;
-        const std::optional<std::string> own = standardizedPath(slot->url());
-        if (!own || !isAtOrUnder(*own, *base))
+        const std::string own = slot->url();
+        if (!own.starts_with('/') || !isAtOrUnder(standardizedPath(own), base))
             continue;
         eraseItem(slot->id());
         anyMatched = true;

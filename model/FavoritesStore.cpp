@@ -1,5 +1,6 @@
 #include "model/FavoritesStore.h"
 
+#include "model/core/Paths.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -147,12 +148,6 @@ QJsonObject encode(const ScanSource& source) {
     return object;
 }
 
-std::string withoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 } // namespace
 
 std::string FavoritesStore::homeFolderPath() {
@@ -256,10 +251,10 @@ QList<ScanSource> FavoritesStore::defaultFavorites() {
     // Compared as files, not as texts, so "$HOME/", a link to a folder and the folder itself
     // give one favourite.
     std::set<std::pair<dev_t, ino_t>> seen;
-    for (std::string& candidate : candidates) {
+    for (const std::string& candidate : candidates) {
         if (candidate.empty() || candidate.front() != '/')
             continue;
-        std::string path = withoutTrailingSeparators(std::move(candidate));
+        const std::string path = scanRootPath(candidate);
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second)
             continue;

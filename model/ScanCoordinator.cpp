@@ -5,6 +5,7 @@
 #include "model/core/BulkScanEngine.h"
 #include "model/core/FileManagerScanEngine.h"
 #include "model/core/MapRootSink.h"
+#include "model/core/Paths.h"
 #include "model/core/ScanEngine.h"
 #include "platform/BackgroundPriority.h"
 #include "platform/HeapThresholds.h"

@@ -56,10 +56,6 @@ struct ScanSource {
     bool operator==(const ScanSource&) const = default;
 };
 
-// The last path component of a raw-byte path, trailing separators ignored; "/" for the root
-// and for a path made only of separators. The bytes are kept as they are.
-std::string lastPathComponent(std::string_view path);
-
 // A name to show for a raw-byte path: its last path component, with bytes that are not valid
 // UTF-8 shown as replacement characters.
 QString displayNameForPath(std::string_view path);

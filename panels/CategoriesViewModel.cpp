@@ -1,5 +1,6 @@
 #include "panels/CategoriesViewModel.h"
 
+#include "model/core/Paths.h"
 #include "model/core/Saturating.h"
 #include "model/core/TreeWalk.h"
 

@@ -1,6 +1,7 @@
 #include "panels/JunkClassifier.h"
 
 #include "model/core/CloudStatusDetector.h"
+#include "model/core/Paths.h"
 #include <algorithm>
 #include <limits>
 
@@ -63,20 +64,6 @@ JunkLibrary JunkLibrary::forHome(std::string_view home, const char* xdgCacheHome
 JunkLibrary JunkLibrary::forCurrentUser() {
     const std::optional<std::string> home = CloudStatusDetector::homeFolder();
     return home ? forHome(*home, std::getenv("XDG_CACHE_HOME")) : JunkLibrary{};
-}
-
-std::vector<std::string_view> JunkClassifier::pathComponents(std::string_view path) {
-    std::vector<std::string_view> components;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos)
-            slash = path.size();
-        if (slash > start)
-            components.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return components;
 }
 
 FileNodePtr JunkClassifier::child(std::string_view name, const FileNode& parent) {

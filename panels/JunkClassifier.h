@@ -121,8 +121,6 @@ struct JunkClassifier {
     static FileNodePtr node(std::string_view path, const FileNodePtr& root);
     // The first child, in stored order, whose name has exactly these bytes.
     static FileNodePtr child(std::string_view name, const FileNode& parent);
-    // `path` split at every "/", empty pieces dropped.
-    static std::vector<std::string_view> pathComponents(std::string_view path);
     // Whether the text is a whole decimal 64-bit integer: an optional "+" or "-", then one or
     // more digits 0-9 and nothing else, within the signed 64-bit range.
     static bool isInt64Text(std::string_view text);

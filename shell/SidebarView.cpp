@@ -2,6 +2,7 @@
 
 #include "items/Symbols.h"
 #include "model/SidebarViewModel.h"
+#include "model/core/Paths.h"
 #include "platform/qt/DesktopKeys.h"
 #include "platform/qt/FileRevealer.h"
 #include "shell/ShellStyle.h"
@@ -103,9 +104,7 @@ void refuseWithMessage(QWidget* parent, const QString& chosen) {
 // it names nothing (or something else), which stat shows. A link to a folder is taken as
 // the link: the scanner scans a linked root as the folder it names.
 std::optional<std::string> chosenFolderPath(const QString& chosen) {
-    std::string path = QFile::encodeName(chosen).toStdString();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const std::string path = scanRootPath(QFile::encodeName(chosen).toStdString());
     struct stat st {};
     if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;

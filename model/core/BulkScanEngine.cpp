@@ -1,6 +1,7 @@
 #include "model/core/BulkScanEngine.h"
 
 #include "model/core/NodeAllocator.h"
+#include "model/core/Paths.h"
 #include "model/core/Saturating.h"
 #include "model/core/ScanMountPoints.h"
 #include "model/core/SharedStorageTracker.h"
@@ -238,9 +239,7 @@ bool mayHoldCloudItems(std::string_view base, const std::vector<std::string>& pr
 // system's root: only that root and the folders on the way to a skipped one hold any, so
 // every other folder needs neither its entries' paths nor their standardized forms.
 bool mayHoldSkipped(const std::set<std::string>& skipped, const std::string& folder) {
-    std::string base = standardizedPath(folder);
-    if (base.empty() || base.back() != '/')
-        base.push_back('/');
+    const std::string base = joinPath(standardizedPath(folder), {});
     return std::any_of(skipped.begin(), skipped.end(),
                        [&base](const std::string& path) { return path.starts_with(base); });
 }
@@ -248,7 +247,7 @@ bool mayHoldSkipped(const std::set<std::string>& skipped, const std::string& fol
 EntryRules rulesFor(const ScanContext& ctx, const std::string& folder) {
     static const std::vector<std::string> kNoPrefixes;
     EntryRules rules;
-    rules.base = folder == "/" ? std::string("/") : folder + "/";
+    rules.base = joinPath(folder, {});
     rules.cloudPrefixes =
         mayHoldCloudItems(rules.base, ctx.cloudPrefixes) ? &ctx.cloudPrefixes : &kNoPrefixes;
     rules.checksSkipped = ctx.skipSet && mayHoldSkipped(*ctx.skipSet, folder);
@@ -712,13 +711,6 @@ void runSlot(FolderState* state) noexcept {
     scanDirectory(ctx, state, std::move(job), parentFd);
 }
 
-std::string lastComponent(const std::string& path) {
-    if (path == "/")
-        return path;
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 BulkScanEngine::BulkScanEngine(DeviceIDProvider deviceIDProvider, SystemRootTest isSystemRoot,
@@ -755,7 +747,8 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     ctx.cloudPrefixes = CloudStatusDetector::currentUserCloudPrefixes();
     ctx.mountPoints = ScanMountPoints(rootPath, mountPoints_());
 
-    DirectoryJob rootJob{.path = rootPath, .name = lastComponent(rootPath), .cachesUrl = true};
+    DirectoryJob rootJob{
+        .path = rootPath, .name = std::string(lastPathComponent(rootPath)), .cachesUrl = true};
     rootJob.isHidden = rootJob.name.starts_with('.');
     // A root that is a link to a folder is scanned as that folder, and dated as it.
     struct stat st {};

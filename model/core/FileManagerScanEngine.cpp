@@ -2,6 +2,7 @@
 
 #include "model/core/BulkScanEngine.h"
 #include "model/core/NodeAllocator.h"
+#include "model/core/Paths.h"
 #include "model/core/Saturating.h"
 #include "model/core/ScanMountPoints.h"
 #include "platform/BulkAttributeCall.h"
@@ -21,13 +22,6 @@
 namespace qv {
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    if (path == "/")
-        return path;
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 Timestamp timestampOf(const struct timespec& t) {
     return Timestamp(t.tv_sec) + Timestamp(t.tv_nsec) * 1e-9;
@@ -122,7 +116,7 @@ struct Walk {
     // node, and neither does a folder gone since it was listed.
     FileNodePtr visit(const std::string& path, FileNode* parent, unsigned char type) {
         checkCancelled();
-        std::string_view name = lastComponent(path);
+        std::string_view name = lastPathComponent(path);
         bool hidden = name.starts_with('.');
         // Linux keeps no BSD flags, so only the path can make an item a cloud item.
         CloudStatus cloud = detector.status(0, path, cloudPrefixes);

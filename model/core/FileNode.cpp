@@ -1,6 +1,7 @@
 #include "model/core/FileNode.h"
 
 #include "model/core/NodeAllocator.h"
+#include "model/core/Paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -342,14 +343,6 @@ void FileNode::destroy(FileNode* node) {
         NodeAllocator::releaseFreeMemory();
 }
 
-std::string_view pathExtension(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    // A leading dot marks a hidden name, not an extension.
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
-        return {};
-    return name.substr(dot + 1);
-}
-
 bool isInTree(const FileNode& node, const FileNode& root) {
     if (&node == &root)
         return true;
@@ -378,19 +371,6 @@ std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes) {
             result.push_back(node);
     }
     return result;
-}
-
-std::string joinPath(std::string_view parent, std::string_view name) {
-    std::string out;
-    if (parent.empty() || parent.back() != '/') {
-        out.reserve(parent.size() + 1 + name.size());
-        out.append(parent).push_back('/');
-    } else {
-        out.reserve(parent.size() + name.size());
-        out.append(parent);
-    }
-    out.append(name);
-    return out;
 }
 
 } // namespace qv

@@ -159,15 +159,6 @@ private:
     // Cached locations live in a side table (few nodes ever have one), flagged by kHasUrl.
 };
 
-// Joins a folder's path and a child's name with exactly one separator.
-std::string joinPath(std::string_view parent, std::string_view name);
-
-// The extension of a file name as written (callers change its case): the text after the
-// last dot, so "archive.tar.gz" gives "gz". None when the name has no dot, when its last
-// dot is its first character (".bashrc" is a hidden name, not an extension) or when it
-// ends in a dot ("file."). The one rule for kind labels, icons and categories.
-std::string_view pathExtension(std::string_view name);
-
 // Whether `node` still lies in the tree under `root`: its parent chain reaches `root`
 // itself (identity, not id); a node is in its own tree. A node taken out of the tree (its
 // parent link cleared) or of a tree that was freed (its parent reads none) answers false,

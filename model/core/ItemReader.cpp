@@ -1,6 +1,7 @@
 #include "model/core/ItemReader.h"
 
 #include "model/core/BulkScanEngine.h"
+#include "model/core/Paths.h"
 
 #include <sys/stat.h>
 
@@ -27,7 +28,7 @@ ItemReader::Result ItemReader::read(const std::string& path, const CancellationT
         }
     }
     const std::string root = scanRootPath(path);
-    const std::string name = root.substr(root.rfind('/') + 1);
+    const std::string name(lastPathComponent(root));
     const FileNodePtr node = FileNode::create(
         {.name = name,
          .logicalSize = int64_t(status.st_size),

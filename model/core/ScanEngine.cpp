@@ -35,48 +35,4 @@ size_t defaultOpenFolderLimit() {
     return std::clamp<size_t>(size_t(limit.rlim_cur) / 4, 16, 1024);
 }
 
-bool isRootPath(const std::string& path) {
-    return standardizedPath(path) == "/";
-}
-
-std::string scanRootPath(std::string_view root) {
-    while (root.size() > 1 && root.back() == '/')
-        root.remove_suffix(1);
-    return std::string(root);
-}
-
-std::string standardizedPath(std::string_view path) {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t end = path.find('/', pos);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view part = path.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-                continue;
-            }
-            if (absolute)
-                continue; // nothing above the root
-        }
-        parts.push_back(part);
-    }
-    std::string out;
-    out.reserve(path.size());
-    for (std::string_view part : parts) {
-        if (absolute || !out.empty())
-            out.push_back('/');
-        out.append(part);
-    }
-    if (out.empty())
-        return absolute ? "/" : ".";
-    return out;
-}
-
 } // namespace qv

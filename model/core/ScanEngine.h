@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/core/Paths.h" // isRootPath, the system-root test the engines default to
 #include "model/core/ScanBackend.h"
 
 #include <cstdint>
@@ -44,17 +45,6 @@ std::optional<int32_t> defaultDeviceIDProvider(const std::string& path);
 
 // The mount points of the kernel's table for this process.
 std::vector<std::string> defaultMountPoints();
-
-// True exactly when the lexically standardized path is "/".
-bool isRootPath(const std::string& path);
-
-// The path with "." components and repeated or trailing separators removed and each ".."
-// taking off the component before it (".." at the root stays at the root). Purely
-// lexical: symbolic links are not resolved, bytes are kept as they are.
-std::string standardizedPath(std::string_view path);
-
-// A scan root's path as the engines use it: trailing separators dropped, "/" kept.
-std::string scanRootPath(std::string_view root);
 
 // How many folders one scan keeps open at a time by default: a quarter of the
 // descriptors the process may open, between 16 and 1024, so the rest stay for other scans

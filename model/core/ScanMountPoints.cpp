@@ -1,6 +1,7 @@
 #include "model/core/ScanMountPoints.h"
 
 #include "model/core/FileNode.h"
+#include "model/core/Paths.h"
 #include "model/core/ScanEngine.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::string realLocation(const std::string& root) {
 
 ScanMountPoints::ScanMountPoints(const std::string& root, const std::vector<std::string>& mountPoints) {
     const std::string real = realLocation(root);
-    const std::string base = real == "/" ? real : real + "/";
+    const std::string base = joinPath(real, {});
     for (const std::string& point : mountPoints) {
         if (point.size() <= base.size() || !point.starts_with(base))
             continue;

@@ -1,5 +1,6 @@
 #include "model/core/FileNode.h"
 
+#include "model/core/Paths.h"
 #include "model/core/TreeMutator.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "model/core/ScanEngine.h"
+#include "model/core/Paths.h"
 
 #include "ScanTestSupport.h"
 #include "model/core/BulkDirectoryReader.h"
@@ -91,6 +92,39 @@ TEST(ScanEngine, StandardizedPathIsLexicalAndKeepsRawBytes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(standardizedPath(c.in), c.out) << c.in;
+}
+
+// The engines build every entry's path and every folder's prefix with joinPath, and take a
+// root's path through scanRootPath: one separator between the parts, "/" kept whole; a path
+// splits into its components with the separators, however many, left out.
+TEST(ScanEngine, PathsJoinAndSplitAtOneSeparator) {
+    struct Case {
+        const char* parent;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"/", "a", "/a"},
+        {"/a", "b", "/a/b"},
+        {"/a/", "b", "/a/b"},
+        {"", "a", "/a"},
+        {"/", "", "/"},
+        {"/a", "", "/a/"},
+        {"/x\xff", "\xfe", "/x\xff/\xfe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joinPath(c.parent, c.name), c.joined) << c.parent << " + " << c.name;
+
+    struct RootCase {
+        const char* in;
+        const char* out;
+    } roots[] = {{"/", "/"}, {"///", "/"}, {"/a/", "/a"}, {"/a//", "/a"}, {"/a/./", "/a/."}, {"", ""}};
+    for (const RootCase& c : roots)
+        EXPECT_EQ(scanRootPath(c.in), c.out) << c.in;
+
+    EXPECT_EQ(pathComponents("//a///b/"), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(pathComponents("a/\xff"), (std::vector<std::string_view>{"a", "\xff"}));
+    EXPECT_TRUE(pathComponents("/").empty());
+    EXPECT_TRUE(pathComponents("").empty());
 }
 
 TEST(ScanEngine, DefaultDeviceIDsAgreeWithTheReaderAndFollowLinks) {

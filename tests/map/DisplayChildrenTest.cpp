@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace qv {
 namespace {
 
@@ -102,6 +105,42 @@ TEST(DisplayChildren, AggregateAppearsOnlyWhenThereIsSomethingToGroup) {
     auto empty = folderOfSize("e", 0);
     EXPECT_TRUE(makeDisplayChildren(*empty, true).empty());
     EXPECT_TRUE(makeDisplayChildren(*empty, false).empty());
+}
+
+// The pass both layouts share: each child that is not a grouped hidden one lands where the
+// layout's rule puts it, in stored order, and every byte is counted in exactly one place.
+TEST(DisplayChildren, PartitionCountsEachChildWhereTheLayoutPutsIt) {
+    auto parent = folderOfSize("p", 100 * MB,
+                               {file("big", 60 * MB), file(".h", 1 * MB, true), file("small", 10),
+                                file("zero", 0), file("mid", 30 * MB), file(".big", 9 * MB, true)});
+    // Children of a megabyte or more show as themselves, empty ones take no part.
+    auto place = [](const FileNode&, int64_t size) {
+        return size <= 0 ? ChildPlace::none : size >= MB ? ChildPlace::node : ChildPlace::smallerObjects;
+    };
+    struct Case {
+        bool groupHidden;
+        std::vector<std::string> nodes;
+        int64_t smallerSum;
+        size_t nodeEntryCount;
+        std::vector<uint32_t> hidden;
+    } cases[] = {
+        {true, {"big", "mid", ".big"}, 10, 5, {1}},
+        {false, {"big", ".h", "mid", ".big"}, 10, 6, {}},
+    };
+    for (const Case& c : cases) {
+        const ChildPartition parts = partitionChildren(*parent, c.groupHidden, place);
+        std::vector<std::string> names;
+        for (const SizedChild& child : parts.nodes) {
+            names.emplace_back(child.node->name());
+            EXPECT_EQ(child.node, parent->children()[child.order].get());
+            EXPECT_EQ(child.size, child.node->allocatedSize());
+        }
+        EXPECT_EQ(names, c.nodes) << c.groupHidden;
+        EXPECT_EQ(parts.smallerObjectsSum, c.smallerSum) << c.groupHidden;
+        EXPECT_EQ(parts.nodeEntryCount, c.nodeEntryCount) << c.groupHidden;
+        EXPECT_EQ(parts.hidden, c.hidden) << c.groupHidden;
+        EXPECT_EQ(parts.hiddenSum, c.hidden.empty() ? 0 : 1 * MB) << c.groupHidden;
+    }
 }
 
 } // namespace

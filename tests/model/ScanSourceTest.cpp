@@ -1,4 +1,5 @@
 #include "model/ScanSource.h"
+#include "model/core/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "panels/FileCategory.h"
+#include "model/core/Paths.h"
 
 #include "model/core/FileNode.h"
 

@@ -158,8 +158,6 @@ TEST(JunkClassifier, LookupsCompareNamesAsRawBytes) {
     EXPECT_EQ(JunkClassifier::child("a\xfe", *root), fe);
     EXPECT_EQ(JunkClassifier::child("a\xff", *root), ff);
     EXPECT_EQ(JunkClassifier::child("A\xff", *root), nullptr);
-    EXPECT_EQ(JunkClassifier::pathComponents("//a///b/"), (std::vector<std::string_view>{"a", "b"}));
-    EXPECT_TRUE(JunkClassifier::pathComponents("/").empty());
 }
 
 TEST(JunkClassifier, LogNamesAreHighOnlyWhenRotatedOrCompressed) {
