@@ -105,6 +105,9 @@ struct CleanupOperations::RunningBatch {
 struct CleanupOperations::SliceChange {
     std::vector<FileNodePtr> leaving;
     std::unordered_set<const FileNode*> leavingSet;
+    // Of `leaving`, the nodes whose going gives their space back (one node an item, in the
+    // tree it was picked from where that tree is still held): the rest leave for nothing.
+    std::unordered_set<const FileNode*> reclaiming;
     std::vector<std::pair<FileNodePtr, FileNodePtr>> arriving;  // folder, new child
     std::vector<std::pair<FileNodePtr, FileNodePtr>> refreshed; // node, its fresh content
     std::vector<FileNodePtr> evicted;
@@ -500,13 +503,18 @@ void CleanupOperations::applyPending() {
                 act(found, roots[t]);
         }
     };
-    auto leave = [&](const std::string& path, const FileNodePtr& picked) {
+    auto leave = [&](const std::string& path, const FileNodePtr& picked, bool reclaims) {
+        const FileNode* reclaimer = nullptr;
         forEachHolder(path, picked, [&](const FileNodePtr& node, const FileNodePtr& root) {
             if (!node->parent() || !change.leavingSet.insert(node.get()).second)
                 return;
             change.leaving.push_back(node);
             change.touched(root);
+            if (reclaims && (!reclaimer || node == picked))
+                reclaimer = node.get();
         });
+        if (reclaimer)
+            change.reclaiming.insert(reclaimer);
     };
     auto land = [&](const FileBatch::Item& item, const std::optional<FileBatch::ReadBack>& landed) {
         if (!landed || landed->state != ItemReader::State::read)
@@ -528,7 +536,7 @@ void CleanupOperations::applyPending() {
         if (!remainder || remainder->state == ItemReader::State::unreadable)
             return;
         if (remainder->state == ItemReader::State::absent) {
-            leave(path, picked);
+            leave(path, picked, false);
             return;
         }
         size_t k = 0;
@@ -553,12 +561,10 @@ void CleanupOperations::applyPending() {
             ++batch.done;
             switch (batch.kind) {
             case FileBatch::Kind::trash:
-                leave(item.path, node);
-                if (!batch.keepsSpace[outcome.index] && !node->sharesStorage())
-                    batch.reclaimed = satAdd(batch.reclaimed, node->allocatedSize());
+                leave(item.path, node, !batch.keepsSpace[outcome.index]);
                 break;
             case FileBatch::Kind::move:
-                leave(item.path, node);
+                leave(item.path, node, false);
                 land(item, outcome.landed);
                 break;
             case FileBatch::Kind::copy:
@@ -608,8 +614,13 @@ void CleanupOperations::applyPending() {
     {
         // One change for walks on other threads: none of them sees a tree halfway through.
         const qv::TreeChange treeChange;
-        // Once for all of them: the folders lose their items in one pass each.
-        TreeMutator::remove(change.leaving);
+        // Once for all of them: the folders lose their items in one pass each. What a move to
+        // the Trash gives back is what the tree frees of the nodes that reclaim their space.
+        std::vector<FileNodePtr> reclaiming, others;
+        for (const FileNodePtr& node : change.leaving)
+            (change.reclaiming.count(node.get()) ? reclaiming : others).push_back(node);
+        batch.reclaimed = satAdd(batch.reclaimed, TreeMutator::remove(reclaiming).allocated);
+        TreeMutator::remove(others);
         for (const auto& [folder, node] : change.arriving) {
             TreeMutator::insert(*folder, node);
             for (TreePathIndex& tree : trees)
