@@ -46,10 +46,6 @@ namespace {
 // their folders, not one pass each.
 constexpr int kDrainIntervalMs = 50;
 constexpr int kProgressIntervalMs = 100;
-// How long one slice of the finished items spends on working out what they change, at most.
-// With the change itself and the views' updates after it, a slice of thousands of items stays
-// well inside a frame, and the window paints and answers between two slices.
-constexpr qint64 kSliceNs = 1'500'000;
 
 FileNodePtr treeRootOf(const FileNodePtr& node) {
     FileNodePtr top = node;
@@ -549,7 +545,7 @@ void CleanupOperations::applyPending() {
     };
 
     // At least one item a slice, however slow, so the batch always moves on.
-    for (bool first = true; !batch.pending.empty() && (first || slice.nsecsElapsed() < kSliceNs);
+    for (bool first = true; !batch.pending.empty() && (first || slice.nsecsElapsed() < sliceBudgetNs_);
          first = false) {
         const FileBatch::Outcome outcome = std::move(batch.pending.front());
         batch.pending.pop_front();

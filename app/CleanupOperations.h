@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -184,6 +185,10 @@ public:
     bool coffeeMomentShownThisSession() const { return coffeeMomentShownThisSession_; }
     void dismissCoffeeMoment();
 
+    // How long one event spends on applying finished items to the trees, at most; at least
+    // one item is applied per event whatever the budget (0: one item an event).
+    void setSliceBudget(std::chrono::nanoseconds budget) { sliceBudgetNs_ = budget.count(); }
+
     // Why a node no longer in a tree the window holds is refused.
     static QString detachedMessage();
 
@@ -250,6 +255,9 @@ private:
     QTimer progressTimer_;
     QTimer drainTimer_;
     QTimer sliceTimer_;
+    // With the change itself and the views' updates after it, a slice of thousands of items
+    // stays well inside a frame, and the window paints and answers between two slices.
+    qint64 sliceBudgetNs_ = 1'500'000;
     QElapsedTimer sinceDrain_;
 };
 
