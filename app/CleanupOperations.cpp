@@ -21,6 +21,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <system_error>
 #include <unordered_set>
 
@@ -80,16 +82,29 @@ struct CleanupOperations::RunningBatch {
     size_t stoppedInside = 0;
     int64_t reclaimed = 0;
     bool treesChanged = false;
+    // A slice changed the tree on screen and brought the folder list up to date with it.
+    bool listFollowed = false;
     // Nodes that left a tree, let go of in the background at the end.
     std::vector<FileNodePtr> released;
     QElapsedTimer running;
+    // Items the worker has finished that are not applied yet, oldest first.
+    std::deque<FileBatch::Outcome> pending;
+    // The worker has answered for every item; the batch ends once `pending` is applied.
+    bool workerFinished = false;
+    std::vector<std::pair<std::string, std::optional<VolumeCapacity>>> capacities;
+    // The lookups by path into the held trees, kept from one slice to the next, so a large
+    // folder's names are read once per batch.
+    std::vector<TreePathIndex> trees;
 };
 
-// What one drain does to the trees, gathered before any of them changes: lookups by path
+// What one slice does to the trees, gathered before any of them changes: lookups by path
 // read the trees as they were.
-struct CleanupOperations::TreeChange {
+struct CleanupOperations::SliceChange {
     std::vector<FileNodePtr> leaving;
     std::unordered_set<const FileNode*> leavingSet;
+    // Of `leaving`, the nodes whose going gives their space back (one node an item, in the
+    // tree it was picked from where that tree is still held): the rest leave for nothing.
+    std::unordered_set<const FileNode*> reclaiming;
     std::vector<std::pair<FileNodePtr, FileNodePtr>> arriving;  // folder, new child
     std::vector<std::pair<FileNodePtr, FileNodePtr>> refreshed; // node, its fresh content
     std::vector<FileNodePtr> evicted;
@@ -109,6 +124,9 @@ CleanupOperations::CleanupOperations(Models models, FileOperations* fileOperatio
     connect(&progressTimer_, &QTimer::timeout, this, &CleanupOperations::updateBatchProgress);
     drainTimer_.setSingleShot(true);
     connect(&drainTimer_, &QTimer::timeout, this, &CleanupOperations::drainBatch);
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this, &CleanupOperations::applySlice);
 }
 
 CleanupOperations::~CleanupOperations() {
@@ -139,21 +157,25 @@ std::vector<FileNodePtr> CleanupOperations::heldRoots() const {
 }
 
 bool CleanupOperations::isInLiveTree(const FileNode& node) const {
+    const FileNodePtr held[] = {FileNodePtr(const_cast<FileNode*>(&node))};
+    return bool(liveRootsOf(held).front());
+}
+
+std::vector<FileNodePtr> CleanupOperations::liveRootsOf(std::span<const FileNodePtr> nodes) const {
+    std::vector<FileNodePtr> roots = treeRoots(nodes);
+    const std::vector<FileNodePtr> held = heldRoots();
     const FileNodePtr& shown = models_.map->rootNode();
-    if (shown && isInTree(node, *shown))
-        return true;
-    if (!models_.heldTrees)
-        return false;
-    const FileNode* top = &node;
-    FileNodePtr holder;
-    for (FileNodePtr up = node.parent(); up; up = up->parent())
-        holder = up;
-    if (holder)
-        top = holder.get();
-    for (const FileNodePtr& root : models_.heldTrees())
-        if (root.get() == top)
-            return true;
-    return false;
+    // The tree on screen may be rooted inside a larger one: it holds what lies under its root.
+    const bool shownIsInside = shown && shown->parent();
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (!roots[i])
+            continue;
+        if (shownIsInside && isInTree(*nodes[i], *shown))
+            continue;
+        if (std::find(held.begin(), held.end(), roots[i]) == held.end())
+            roots[i] = nullptr;
+    }
+    return roots;
 }
 
 bool CleanupOperations::trashKeepsSpace(const FileNode& node) const {
@@ -188,11 +210,12 @@ void CleanupOperations::requestSheet(ActiveSheet::Kind kind, const std::vector<F
         return;
     std::vector<FileNodePtr> shown;
     std::vector<OperationError> refused;
-    for (const FileNodePtr& node : nodes) {
-        if (isInLiveTree(*node))
-            shown.push_back(node);
+    const std::vector<FileNodePtr> roots = liveRootsOf(nodes);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (roots[i])
+            shown.push_back(nodes[i]);
         else
-            refused.push_back(detachedError(*node));
+            refused.push_back(detachedError(*nodes[i]));
     }
     // Stale items on the list are simply not offered; only a request left with nothing to
     // offer says why.
@@ -314,8 +337,12 @@ void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileN
     std::vector<FileBatch::Item> items;
     // Checked here and not only when the sheet opened: the tree may have been replaced while
     // the folder chooser was up.
-    for (const FileNodePtr& node : outermostNodes(nodes)) {
-        if (!isInLiveTree(*node)) {
+    const std::vector<FileNodePtr> outermost = outermostNodes(nodes);
+    const std::vector<FileNodePtr> itemRoots = liveRootsOf(outermost);
+    std::vector<std::pair<const FileNode*, std::string>> rootPaths;
+    for (size_t i = 0; i < outermost.size(); ++i) {
+        const FileNodePtr& node = outermost[i];
+        if (!itemRoots[i]) {
             batch->errors.push_back(detachedError(*node));
             continue;
         }
@@ -324,7 +351,11 @@ void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileN
         item.path = node->url();
         if (transfers)
             item.destination = joinPath(folder, node->name());
-        item.scanRoot = treeRootOf(node)->url();
+        auto rootPath = std::find_if(rootPaths.begin(), rootPaths.end(),
+                                     [&](const auto& known) { return known.first == itemRoots[i].get(); });
+        if (rootPath == rootPaths.end())
+            rootPath = rootPaths.emplace(rootPaths.end(), itemRoots[i].get(), itemRoots[i]->url());
+        item.scanRoot = rootPath->second;
         item.bytes = node->logicalSize();
         item.landingTrees = int(batch->landingRoots.size());
         for (size_t t = 0; t < trees.size(); ++t) {
@@ -417,35 +448,70 @@ void CleanupOperations::drainBatch() {
         return;
     sinceDrain_.start();
     FileBatch::Taken taken = batch_->worker->take();
-    apply(taken.outcomes);
-    if (taken.finished)
-        finishBatch(taken.capacities);
+    std::move(taken.outcomes.begin(), taken.outcomes.end(), std::back_inserter(batch_->pending));
+    if (taken.finished) {
+        batch_->workerFinished = true;
+        batch_->capacities = std::move(taken.capacities);
+    }
+    if (!sliceTimer_.isActive())
+        applySlice();
 }
 
-void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
-    if (outcomes.empty())
+void CleanupOperations::applySlice() {
+    if (!batch_)
         return;
+    if (!batch_->pending.empty()) {
+        applyPending();
+        // What is left, and the end, come in later events: the window paints in between.
+        if (!batch_->pending.empty() || batch_->workerFinished)
+            sliceTimer_.start();
+        return;
+    }
+    if (batch_->workerFinished) {
+        const auto capacities = std::move(batch_->capacities);
+        finishBatch(capacities);
+    }
+}
+
+void CleanupOperations::applyPending() {
     RunningBatch& batch = *batch_;
+    QElapsedTimer slice;
+    slice.start();
+
+    // The held trees as they are now (a scan may have ended meanwhile), each with the lookups
+    // it had in the last slice.
     const std::vector<FileNodePtr> roots = heldRoots();
-    std::vector<TreePathIndex> trees(roots.begin(), roots.end());
-    TreeChange change;
+    std::vector<TreePathIndex> trees;
+    trees.reserve(roots.size());
+    for (const FileNodePtr& root : roots) {
+        const auto kept = std::find_if(batch.trees.begin(), batch.trees.end(),
+                                       [&](const TreePathIndex& tree) { return tree.root() == root; });
+        trees.push_back(kept != batch.trees.end() ? std::move(*kept) : TreePathIndex(root));
+    }
+    SliceChange change;
 
     // The node at `path` in every held tree: the picked node itself in its own tree, the
     // node of the same place in the others.
     auto forEachHolder = [&](const std::string& path, const FileNodePtr& picked, auto&& act) {
+        const FileNodePtr pickedRoot = treeRootOf(picked);
         for (size_t t = 0; t < trees.size(); ++t) {
-            FileNodePtr found = isInTree(*picked, *roots[t]) ? picked : trees[t].find(path);
+            FileNodePtr found = roots[t] == pickedRoot ? picked : trees[t].find(path);
             if (found)
                 act(found, roots[t]);
         }
     };
-    auto leave = [&](const std::string& path, const FileNodePtr& picked) {
+    auto leave = [&](const std::string& path, const FileNodePtr& picked, bool reclaims) {
+        const FileNode* reclaimer = nullptr;
         forEachHolder(path, picked, [&](const FileNodePtr& node, const FileNodePtr& root) {
             if (!node->parent() || !change.leavingSet.insert(node.get()).second)
                 return;
             change.leaving.push_back(node);
             change.touched(root);
+            if (reclaims && (!reclaimer || node == picked))
+                reclaimer = node.get();
         });
+        if (reclaimer)
+            change.reclaiming.insert(reclaimer);
     };
     auto land = [&](const FileBatch::Item& item, const std::optional<FileBatch::ReadBack>& landed) {
         if (!landed || landed->state != ItemReader::State::read)
@@ -467,7 +533,7 @@ void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
         if (!remainder || remainder->state == ItemReader::State::unreadable)
             return;
         if (remainder->state == ItemReader::State::absent) {
-            leave(path, picked);
+            leave(path, picked, false);
             return;
         }
         size_t k = 0;
@@ -479,7 +545,11 @@ void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
         });
     };
 
-    for (const FileBatch::Outcome& outcome : outcomes) {
+    // At least one item a slice, however slow, so the batch always moves on.
+    for (bool first = true; !batch.pending.empty() && (first || slice.nsecsElapsed() < sliceBudgetNs_);
+         first = false) {
+        const FileBatch::Outcome outcome = std::move(batch.pending.front());
+        batch.pending.pop_front();
         const FileBatch::Item& item = batch.worker->items()[outcome.index];
         const FileNodePtr& node = batch.nodes[outcome.index];
         batch.answered[outcome.index] = true;
@@ -488,12 +558,10 @@ void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
             ++batch.done;
             switch (batch.kind) {
             case FileBatch::Kind::trash:
-                leave(item.path, node);
-                if (!batch.keepsSpace[outcome.index] && !node->sharesStorage())
-                    batch.reclaimed = satAdd(batch.reclaimed, node->allocatedSize());
+                leave(item.path, node, !batch.keepsSpace[outcome.index]);
                 break;
             case FileBatch::Kind::move:
-                leave(item.path, node);
+                leave(item.path, node, false);
                 land(item, outcome.landed);
                 break;
             case FileBatch::Kind::copy:
@@ -527,40 +595,56 @@ void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
         }
     }
 
-    if (change.changedRoots.empty())
+    if (change.changedRoots.empty()) {
+        batch.trees = std::move(trees);
         return;
+    }
     batch.treesChanged = true;
 
     // Every lookup is done; now the trees change. The focus leaves what goes first, while
     // the removed nodes still hang in the tree and show their real parents.
-    const FileNodePtr shown = models_.map->rootNode();
-    for (const FileNodePtr& node : change.leaving)
-        if (shown && isInTree(*node, *shown))
-            moveFocusOutOf(*node);
+    std::unordered_set<const FileNode*> replaced = change.leavingSet;
     for (const auto& [node, fresh] : change.refreshed)
-        if (shown && isInTree(*node, *shown) && node->isDirectory() != fresh->isDirectory())
-            moveFocusOutOf(*node);
+        if (node->isDirectory() != fresh->isDirectory())
+            replaced.insert(node.get());
+    moveFocusOutOf(replaced);
     {
         // One change for walks on other threads: none of them sees a tree halfway through.
-        const TreeChange treeChange;
-        // Once for all of them: the folders lose their items in one pass each.
-        TreeMutator::remove(change.leaving);
-        for (const auto& [folder, node] : change.arriving)
+        const qv::TreeChange treeChange;
+        // Once for all of them: the folders lose their items in one pass each. What a move to
+        // the Trash gives back is what the tree frees of the nodes that reclaim their space.
+        std::vector<FileNodePtr> reclaiming, others;
+        for (const FileNodePtr& node : change.leaving)
+            (change.reclaiming.count(node.get()) ? reclaiming : others).push_back(node);
+        batch.reclaimed = satAdd(batch.reclaimed, TreeMutator::remove(reclaiming).allocated);
+        TreeMutator::remove(others);
+        for (const auto& [folder, node] : change.arriving) {
             TreeMutator::insert(*folder, node);
+            for (TreePathIndex& tree : trees)
+                tree.forget(*folder);
+        }
         for (const auto& [node, fresh] : change.refreshed) {
             if (node->isDirectory() == fresh->isDirectory()) {
                 TreeMutator::replaceContent(*node, *fresh);
+                for (TreePathIndex& tree : trees)
+                    tree.forget(*node);
             } else if (FileNodePtr parent = node->parent()) {
                 TreeMutator::insert(*parent, fresh);
                 change.leaving.push_back(node);
+                for (TreePathIndex& tree : trees)
+                    tree.forget(*parent);
             }
         }
         for (const FileNodePtr& node : change.evicted)
             TreeMutator::evict(*node);
     }
+    batch.trees = std::move(trees);
 
+    const FileNodePtr shown = models_.map->rootNode();
+    bool shownChanged = false;
     for (const FileNodePtr& root : change.changedRoots) {
         if (root == shown) {
+            shownChanged = true;
             models_.map->refreshSpaceAccounting();
             models_.map->bumpTreeRevision();
             models_.map->pruneHistory();
@@ -568,17 +652,17 @@ void CleanupOperations::apply(const std::vector<FileBatch::Outcome>& outcomes) {
         if (models_.treeChanged)
             models_.treeChanged(*root, std::nullopt);
     }
-    std::vector<const FileNode*> gone;
+    std::vector<FileNodePtr> gone;
     gone.reserve(change.leaving.size() + change.evicted.size());
-    for (const FileNodePtr& node : change.leaving)
-        gone.push_back(node.get());
-    for (const FileNodePtr& node : change.evicted)
-        gone.push_back(node.get());
-    forgetListedItemsInside(std::move(gone));
+    gone.insert(gone.end(), change.leaving.begin(), change.leaving.end());
+    gone.insert(gone.end(), change.evicted.begin(), change.evicted.end());
+    forgetListedItemsInside(gone);
     // Only the folder list follows at once (it shows the removed rows otherwise); the
     // panels are recomputed once at the end.
-    if (models_.fileList)
+    if (models_.fileList && shownChanged) {
         models_.fileList->rebuild();
+        batch.listFollowed = true;
+    }
     batch.released.insert(batch.released.end(), change.leaving.begin(), change.leaving.end());
 }
 
@@ -587,6 +671,7 @@ void CleanupOperations::finishBatch(
     std::unique_ptr<RunningBatch> batch = std::move(batch_);
     progressTimer_.stop();
     drainTimer_.stop();
+    sliceTimer_.stop();
     batch->worker.reset();
 
     // The volumes' figures as they are now: a move off a volume gave it space back.
@@ -622,8 +707,14 @@ void CleanupOperations::finishBatch(
     std::vector<FileNodePtr> released = std::move(batch->nodes);
     released.insert(released.end(), batch->released.begin(), batch->released.end());
     const bool trash = batch->kind == FileBatch::Kind::trash;
-    if (trash || batch->kind == FileBatch::Kind::move || batch->treesChanged)
-        refreshAfterTreeChange();
+    if (trash || batch->kind == FileBatch::Kind::move || batch->treesChanged) {
+        // Nothing but the slices changes the trees while a batch runs: a folder list that
+        // followed them is up to date.
+        if (batch->listFollowed)
+            refreshPanels();
+        else
+            refreshAfterTreeChange();
+    }
     if (!batch->errors.empty())
         report(std::move(batch->errors), summary);
     if (trash && batch->reclaimed >= kReclaimedBannerThreshold && !coffeeMomentShownThisSession_) {
@@ -640,24 +731,43 @@ void CleanupOperations::finishBatch(
     Q_EMIT batchFinished();
 }
 
-void CleanupOperations::moveFocusOutOf(const FileNode& node) {
-    const FileNodePtr focused = models_.map->focusedNode();
-    for (FileNodePtr up = focused; up; up = up->parent()) {
-        if (up.get() != &node)
-            continue;
-        FileNodePtr parent = node.parent();
-        models_.map->setFocusedNode(parent ? parent : models_.map->rootNode());
+void CleanupOperations::moveFocusOutOf(const std::unordered_set<const FileNode*>& leaving) {
+    // To the folder around the outermost of them that holds the focus: the focus is in the
+    // tree on screen, so only nodes of that tree are met on the way up.
+    FileNodePtr outermost;
+    for (FileNodePtr up = models_.map->focusedNode(); up; up = up->parent())
+        if (leaving.count(up.get()))
+            outermost = up;
+    if (!outermost)
         return;
-    }
+    FileNodePtr parent = outermost->parent();
+    models_.map->setFocusedNode(parent ? parent : models_.map->rootNode());
 }
 
-void CleanupOperations::forgetListedItemsInside(std::vector<const FileNode*> removed) {
-    std::sort(removed.begin(), removed.end());
+void CleanupOperations::forgetListedItemsInside(const std::vector<FileNodePtr>& removed) {
+    const CleanupListStore& list = *models_.cleanupList;
+    // The listed items that left are found by id; only a folder can hold other items, and
+    // only then are the items' parent links followed (a slice of files costs its own size).
     std::vector<FileNodePtr> done;
-    for (const FileNodePtr& item : models_.cleanupList->items())
-        if (liesInAny(*item, removed))
-            done.push_back(item);
-    models_.cleanupList->removeDone(done);
+    bool folders = false;
+    for (const FileNodePtr& node : removed) {
+        folders = folders || node->isDirectory();
+        if (list.includedIDs().contains(node->id()))
+            done.push_back(node);
+    }
+    if (folders) {
+        std::vector<const FileNode*> sorted;
+        sorted.reserve(removed.size());
+        for (const FileNodePtr& node : removed)
+            if (node->isDirectory())
+                sorted.push_back(node.get());
+        std::sort(sorted.begin(), sorted.end());
+        for (const FileNodePtr& item : list.items())
+            if (liesInAny(*item, sorted))
+                done.push_back(item);
+    }
+    if (!done.empty())
+        models_.cleanupList->removeDone(done);
 }
 
 void CleanupOperations::removeDownloadsOfCleanupList() {
@@ -678,6 +788,10 @@ void CleanupOperations::evict(const std::vector<FileNodePtr>& nodes) {
 void CleanupOperations::refreshAfterTreeChange() {
     if (models_.fileList)
         models_.fileList->rebuild();
+    refreshPanels();
+}
+
+void CleanupOperations::refreshPanels() {
     if (models_.biggestFiles)
         models_.biggestFiles->refresh(models_.map->rootNode(), models_.settings->biggestFilesLimit());
     if (models_.categories)

@@ -12,11 +12,14 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -182,6 +185,10 @@ public:
     bool coffeeMomentShownThisSession() const { return coffeeMomentShownThisSession_; }
     void dismissCoffeeMoment();
 
+    // How long one event spends on applying finished items to the trees, at most; at least
+    // one item is applied per event whatever the budget (0: one item an event).
+    void setSliceBudget(std::chrono::nanoseconds budget) { sliceBudgetNs_ = budget.count(); }
+
     // Why a node no longer in a tree the window holds is refused.
     static QString detachedMessage();
 
@@ -196,23 +203,33 @@ Q_SIGNALS:
 
 private:
     struct RunningBatch;
-    struct TreeChange;
+    struct SliceChange;
 
     void requestSheet(ActiveSheet::Kind kind, const std::vector<FileNodePtr>& nodes);
     void setActiveSheet(std::optional<ActiveSheet> sheet);
     // The roots of every tree the window holds, the one on screen first.
     std::vector<FileNodePtr> heldRoots() const;
+    // For each node that lies in a tree the window holds, the root of its tree (the top of its
+    // parent chain); none for the others.
+    std::vector<FileNodePtr> liveRootsOf(std::span<const FileNodePtr> nodes) const;
     bool trashKeepsSpace(const FileNode& node) const;
     // Hands the live nodes to a worker; the rest are refused.
     void startBatch(FileBatch::Kind kind, const std::vector<FileNodePtr>& nodes, const std::string& folder);
     void scheduleDrain();
-    // Applies what the worker has finished since the last time; ends the batch after its last.
+    // Takes in what the worker has finished since the last time and applies a slice of it.
     void drainBatch();
-    void apply(const std::vector<FileBatch::Outcome>& outcomes);
+    // Applies the next slice of the finished items, or ends the batch after its last.
+    void applySlice();
+    // Applies finished items, oldest first, for as long as a slice lasts, as one tree change.
+    void applyPending();
     void finishBatch(const std::vector<std::pair<std::string, std::optional<VolumeCapacity>>>& capacities);
     void updateBatchProgress();
-    void moveFocusOutOf(const FileNode& node);
-    void forgetListedItemsInside(std::vector<const FileNode*> removed);
+    // Recomputes Biggest Files and Categories.
+    void refreshPanels();
+    // Moves the focus out of the nodes about to leave the tree on screen.
+    void moveFocusOutOf(const std::unordered_set<const FileNode*>& leaving);
+    // Takes off the cleanup list every item that is, or lies inside, one of `removed`.
+    void forgetListedItemsInside(const std::vector<FileNodePtr>& removed);
     // Evicts each node's download and reports the failures.
     void evict(const std::vector<FileNodePtr>& nodes);
     // Asks for the destination of a move or copy; none when cancelled or refused.
@@ -237,6 +254,10 @@ private:
     std::optional<BatchProgress> batchProgress_;
     QTimer progressTimer_;
     QTimer drainTimer_;
+    QTimer sliceTimer_;
+    // With the change itself and the views' updates after it, a slice of thousands of items
+    // stays well inside a frame, and the window paints and answers between two slices.
+    qint64 sliceBudgetNs_ = 1'500'000;
     QElapsedTimer sinceDrain_;
 };
 

@@ -131,6 +131,9 @@ DeletionConfirmationView::DeletionConfirmationView(Content content, std::functio
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The size column fits the rows in sight: measuring the first thousand of a long list laid
+    // out each label's text every time the sheet opened, resized or closed.
+    list_->header()->setResizeContentsPrecision(0);
     layout->addWidget(list_, 1);
     layout->addWidget(new Divider(this));
 

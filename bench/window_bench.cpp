@@ -386,7 +386,8 @@ int main(int argc, char** argv) {
         const int layoutsBefore = window.mapView()->layoutCount();
         const int b1 = bench.biggestRefreshes;
         const int c1 = bench.categoryRefreshes;
-        const double stallBefore = timedApp()->stalls["cleanup"].ms;
+        // The sheet's opening is part of the cleanup's stall; the confirmation's is read alone.
+        const TimedApplication::Stall stallBefore = timedApp()->stalls["cleanup"];
         timedApp()->stalls["cleanup"] = {};
         const Clock::time_point start = Clock::now();
         deliver(&operations, [&] { operations.confirmTrash(); });
@@ -400,8 +401,8 @@ int main(int argc, char** argv) {
         });
         const double settleMs = msSince(start);
         waitUntil([] { return false; }, 100);
-        if (stallBefore > timedApp()->stalls["cleanup"].ms)
-            timedApp()->stalls["cleanup"].ms = stallBefore;
+        if (stallBefore.ms > timedApp()->stalls["cleanup"].ms)
+            timedApp()->stalls["cleanup"] = stallBefore;
         const int layouts = window.mapView()->layoutCount() - layoutsBefore;
         const int refreshes = std::max(bench.biggestRefreshes - b1, bench.categoryRefreshes - c1);
         std::printf(

@@ -358,6 +358,12 @@ std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes) {
     for (const FileNodePtr& node : nodes)
         if (node)
             given.insert(node.get());
+    // Whether a folder passed on the way up is a given node or lies inside one: the nodes of
+    // one folder walk up once between them, not once each. The folders are held meanwhile, so
+    // no other node takes the address of one.
+    std::unordered_map<const FileNode*, bool> covered;
+    std::vector<FileNodePtr> passed;
+    std::vector<FileNodePtr> held;
     std::vector<FileNodePtr> result;
     result.reserve(nodes.size());
     std::unordered_set<const FileNode*> taken;
@@ -365,12 +371,60 @@ std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes) {
         if (!node || !taken.insert(node.get()).second)
             continue;
         bool inside = false;
-        for (FileNodePtr up = node->parent(); up && !inside; up = up->parent())
-            inside = given.count(up.get()) != 0;
+        passed.clear();
+        for (FileNodePtr up = node->parent(); up; up = up->parent()) {
+            if (const auto known = covered.find(up.get()); known != covered.end()) {
+                inside = known->second;
+                break;
+            }
+            if (given.count(up.get())) {
+                inside = true;
+                break;
+            }
+            passed.push_back(up);
+        }
+        // Those passed are not given themselves: they are covered exactly when what was met
+        // above them is.
+        for (FileNodePtr& folder : passed) {
+            covered.emplace(folder.get(), inside);
+            held.push_back(std::move(folder));
+        }
         if (!inside)
             result.push_back(node);
     }
     return result;
+}
+
+std::vector<FileNodePtr> treeRoots(std::span<const FileNodePtr> nodes) {
+    // The root above each folder passed on the way up, so the nodes of one folder walk up
+    // once between them; the folders are held meanwhile, as in outermostNodes().
+    std::unordered_map<const FileNode*, FileNodePtr> rootAbove;
+    std::vector<FileNodePtr> passed;
+    std::vector<FileNodePtr> held;
+    std::vector<FileNodePtr> roots;
+    roots.reserve(nodes.size());
+    for (const FileNodePtr& node : nodes) {
+        if (!node) {
+            roots.emplace_back();
+            continue;
+        }
+        FileNodePtr top = node;
+        passed.clear();
+        for (FileNodePtr up = node->parent(); up; up = up->parent()) {
+            if (const auto known = rootAbove.find(up.get()); known != rootAbove.end()) {
+                top = known->second;
+                break;
+            }
+            top = up;
+            passed.push_back(up);
+        }
+        for (FileNodePtr& folder : passed) {
+            rootAbove.emplace(folder.get(), top);
+            held.push_back(std::move(folder));
+        }
+        roots.push_back(std::move(top));
+    }
+    return roots;
 }
 
 } // namespace qv

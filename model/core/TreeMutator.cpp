@@ -56,7 +56,7 @@ void TreeMutator::remove(FileNode& node) {
     node.setParent(nullptr);
 }
 
-void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
+TreeMutator::Freed TreeMutator::remove(std::span<const FileNodePtr> nodes) {
     const TreeChange change;
     // Only nodes that leave count as holders: a scan root stays, and so does what it holds.
     std::vector<FileNodePtr> withParent;
@@ -87,7 +87,10 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
         leaving.push_back(node);
     }
 
+    Freed freed;
     for (Folder& folder : folders) {
+        freed.logical = satAdd(freed.logical, folder.logical);
+        freed.allocated = satAdd(freed.allocated, folder.allocated);
         std::vector<FileNodePtr> kept;
         kept.reserve(folder.node->childCount() - std::min(folder.node->childCount(), folder.leaving.size()));
         for (const FileNodePtr& child : folder.node->children())
@@ -99,6 +102,7 @@ void TreeMutator::remove(std::span<const FileNodePtr> nodes) {
     }
     for (const FileNodePtr& node : leaving)
         node->setParent(nullptr);
+    return freed;
 }
 
 void TreeMutator::insert(FileNode& folder, FileNodePtr node) {

@@ -2,6 +2,7 @@
 
 #include "model/core/FileNode.h"
 
+#include <cstdint>
 #include <span>
 
 namespace qv {
@@ -19,12 +20,20 @@ public:
     // resolving to the location it had; when the tree was its only owner, it is freed as
     // the call returns. Does nothing for a node without a parent.
     static void remove(FileNode& node);
+    // What a removal took off the trees: the sizes it subtracted from the ancestors of what
+    // left, summed over the nodes that left (a node inside another of the same call counts
+    // with its folder only; a node that shares storage frees no allocated size, as it is
+    // charged none).
+    struct Freed {
+        int64_t logical = 0;
+        int64_t allocated = 0;
+    };
     // Removes every node as remove() does for one, in time linear in the nodes and the
     // children of their folders (one at a time costs a pass over the folder's children for
     // each node, which is quadratic when thousands leave one folder). A node inside another
     // node of the batch stays where it is, within the subtree that leaves with it; repeats
     // and nodes without a parent are skipped. Each folder's children keep their order.
-    static void remove(std::span<const FileNodePtr> nodes);
+    static Freed remove(std::span<const FileNodePtr> nodes);
 
     // Puts `node`, the root of a tree in use nowhere else, into `folder` as its last child,
     // and adds its logical size, and its allocated size unless it shares storage, to the

@@ -24,8 +24,7 @@ FileNodePtr TreePathIndex::find(std::string_view path) {
     if (!covers(path))
         return {};
     std::string_view rest = path.substr(rootPath_.size());
-    const FileNode* folder = root_.get();
-    const FileNodePtr* found = &root_;
+    const FileNode* found = root_.get();
     while (!rest.empty()) {
         if (rest.front() == '/') {
             rest.remove_prefix(1);
@@ -34,30 +33,37 @@ FileNodePtr TreePathIndex::find(std::string_view path) {
         const size_t end = rest.find('/');
         const std::string_view name = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-        found = folder ? child(*folder, name) : nullptr;
+        found = child(*found, name);
         if (!found)
             return {};
-        folder = found->get();
     }
-    return *found;
+    return FileNodePtr(const_cast<FileNode*>(found));
 }
 
-const FileNodePtr* TreePathIndex::child(const FileNode& folder, std::string_view name) {
+void TreePathIndex::forget(const FileNode& folder) {
+    indexes_.erase(&folder);
+}
+
+const FileNode* TreePathIndex::child(const FileNode& folder, std::string_view name) {
     const auto children = folder.children();
     if (children.size() < kIndexedFolderSize) {
         for (const FileNodePtr& c : children)
             if (c->name() == name)
-                return &c;
+                return c.get();
         return nullptr;
     }
     auto [it, fresh] = indexes_.try_emplace(&folder);
     if (fresh) {
-        it->second.reserve(children.size());
+        it->second.folder = FileNodePtr(const_cast<FileNode*>(&folder));
+        it->second.children.reserve(children.size());
         for (const FileNodePtr& c : children)
-            it->second.emplace(c->name(), &c);
+            it->second.children.emplace(c->name(), c);
     }
-    const auto hit = it->second.find(name);
-    return hit == it->second.end() ? nullptr : hit->second;
+    const auto hit = it->second.children.find(name);
+    // A child that has left the folder since the index was made is not there any more.
+    if (hit == it->second.children.end() || !hit->second->isChildOf(&folder))
+        return nullptr;
+    return hit->second.get();
 }
 
 } // namespace qv

@@ -634,6 +634,47 @@ TEST_F(CleanupOperationsTest, TheFileLayerWorksOffTheGuiThreadAndEachItemIsAppli
     }
 }
 
+// Finished items are applied a few at a time, one event each, so the window paints in
+// between: every item still leaves exactly once, every held tree of the place changes in
+// the same slice, and the panels are worked out once at the end.
+TEST_F(CleanupOperationsTest, ItemsAppliedOneAnEventLeaveOnceAndThePanelsFollowOnce) {
+    TestTree held{"/fake/r", fixtureItems()};
+    heldRoot = held.root();
+    operations.setSliceBudget(std::chrono::nanoseconds(0));
+    const std::vector<std::string> outermost = {"a", "b", "c", "e", "s"};
+    int64_t logical = 0, reclaimed = 0;
+    for (const std::string& path : outermost) {
+        logical += tree[path]->logicalSize();
+        reclaimed += tree[path]->sharesStorage() ? 0 : tree[path]->allocatedSize();
+    }
+    const int64_t logicalBefore = tree.root()->logicalSize(), heldBefore = held.root()->logicalSize();
+    listItems({"a", "a/a1", "b", "c", "e", "s"});
+    int panelRefreshes = 0;
+    QObject::connect(&categories, &CategoriesViewModel::summariesChanged, [&] {
+        if (!categories.isUpdating())
+            ++panelRefreshes;
+    });
+    operations.requestTrashOfCleanupList();
+    operations.confirmTrash();
+    ASSERT_TRUE(finish());
+    ASSERT_TRUE(test::waitFor([&] { return !categories.isUpdating(); }));
+
+    EXPECT_EQ(calledPaths(), outermost);
+    for (const std::string& path : outermost) {
+        EXPECT_FALSE(inTree(path)) << path;
+        EXPECT_FALSE(isInTree(*held[path], *held.root())) << path;
+    }
+    EXPECT_EQ(tree.root()->logicalSize(), logicalBefore - logical);
+    EXPECT_EQ(held.root()->logicalSize(), heldBefore - logical);
+    EXPECT_TRUE(list.items().empty());
+    EXPECT_EQ(operations.coffeeMomentBytes(), reclaimed) << "each item frees its space once, in one tree";
+    // One slice an item: each slice changed both trees together.
+    ASSERT_EQ(changedTrees.size(), 2 * outermost.size());
+    for (size_t i = 0; i < changedTrees.size(); i += 2)
+        EXPECT_NE(changedTrees[i], changedTrees[i + 1]) << "slice " << i / 2;
+    EXPECT_EQ(panelRefreshes, 1);
+}
+
 TEST_F(CleanupOperationsTest, NoOtherOperationStartsWhileOneRuns) {
     files.holdAt(tree.pathOf("b"));
     listItems({"b"});

@@ -4,6 +4,7 @@
 
 #include "model/core/FileBatch.h"
 #include "model/core/ItemReader.h"
+#include "model/core/TreeMutator.h"
 #include "model/core/TreePathIndex.h"
 #include "support/FakeFileOperations.h"
 #include "support/TempDir.h"
@@ -231,6 +232,43 @@ TEST(TreePathIndex, FindsNodesByPathInSmallAndLargeFolders) {
     TreePathIndex wholeDisk(FileNode::create({.name = "/", .isDirectory = true, .cachedUrl = "/"}));
     EXPECT_TRUE(wholeDisk.covers("/data"));
     EXPECT_EQ(wholeDisk.find("/"), wholeDisk.root());
+}
+
+// A file operation is applied a slice at a time, and each slice changes the tree: the index
+// kept from one slice to the next must not find what left, and finds what arrived once its
+// folder is forgotten.
+TEST(TreePathIndex, StaysRightWhileTheTreeChangesBetweenLookups) {
+    std::vector<FileNodePtr> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back(FileNode::create({.name = "f" + std::to_string(i), .logicalSize = 1}));
+    FileNodePtr big = FileNode::create({.name = "big", .isDirectory = true, .logicalSize = 500});
+    big->adoptChildren(std::vector(many));
+    FileNodePtr small = FileNode::create({.name = "small", .isDirectory = true});
+    small->adoptChildren({FileNode::create({.name = "leaf"})});
+    FileNodePtr root = FileNode::create({.name = "r", .isDirectory = true, .cachedUrl = "/data/r"});
+    root->adoptChildren({big, small});
+
+    TreePathIndex index(root);
+    ASSERT_EQ(index.find("/data/r/big/f7"), many[7]);
+    ASSERT_TRUE(index.find("/data/r/small/leaf"));
+
+    TreeMutator::remove(std::vector{many[7], many[8], small});
+    EXPECT_FALSE(index.find("/data/r/big/f7")) << "a node that left its large folder";
+    EXPECT_EQ(index.find("/data/r/big/f9"), many[9]) << "its neighbours stay";
+    EXPECT_FALSE(index.find("/data/r/small/leaf")) << "below a folder that left";
+    EXPECT_FALSE(index.find("/data/r/small"));
+
+    FileNodePtr arrived = FileNode::create({.name = "new", .logicalSize = 5});
+    TreeMutator::insert(*big, arrived);
+    index.forget(*big);
+    EXPECT_EQ(index.find("/data/r/big/new"), arrived);
+    EXPECT_EQ(index.find("/data/r/big/f499"), many[499]);
+
+    // Back under its old name: the same path now holds a node made afresh.
+    FileNodePtr again = FileNode::create({.name = "f7", .logicalSize = 2});
+    TreeMutator::insert(*big, again);
+    index.forget(*big);
+    EXPECT_EQ(index.find("/data/r/big/f7"), again);
 }
 
 TEST(ItemReader, ACopyIsMadeOfFreshNodesWithTheSameFields) {

@@ -267,6 +267,40 @@ TEST(FileNode, IsInTreeWalksAChainOfTwoHundredThousandLevels) {
     EXPECT_FALSE(isInTree(*leaf, *makeNode("elsewhere", true)));
 }
 
+// Nodes of one folder share the walk up: what was learnt about a folder on one node's way
+// up (that it lies inside a given node, or not; which root is above it) must hold for the
+// next node met below it, in whatever order the nodes come.
+TEST(FileNode, OutermostNodesAndTreeRootsAnswerEachNodeAsIfWalkedAlone) {
+    auto root = makeNode("r", true), a = makeNode("a", true), b = makeNode("b", true),
+         c = makeNode("c", true);
+    auto x = makeNode("x"), y = makeNode("y"), p = makeNode("p"), q = makeNode("q"), z = makeNode("z");
+    a->adoptChildren({x, y});
+    c->adoptChildren({p, q});
+    b->adoptChildren({c, z});
+    root->adoptChildren({a, b});
+    auto otherRoot = makeNode("r", true), stranger = makeNode("x");
+    otherRoot->adoptChildren({stranger});
+    auto loose = makeNode("loose");
+
+    // p is met before the b that holds it; q later, below the folder the walk from p passed.
+    const std::vector<FileNodePtr> given{x, p, b, y, q, stranger, loose, z, x};
+    EXPECT_EQ(outermostNodes(given), (std::vector<FileNodePtr>{x, b, y, stranger, loose}));
+    EXPECT_EQ(outermostNodes(std::vector<FileNodePtr>{p, q, z, c}), (std::vector<FileNodePtr>{z, c}))
+        << "a folder given last still holds what was met before it";
+    EXPECT_EQ(treeRoots(given),
+              (std::vector<FileNodePtr>{root, root, root, root, root, otherRoot, loose, root, root}));
+    EXPECT_EQ(treeRoots(std::vector<FileNodePtr>{nullptr, root}), (std::vector<FileNodePtr>{nullptr, root}));
+
+    // A chain two hundred thousand folders deep is walked without recursion.
+    auto top = makeNode("top", true);
+    const FileNodePtr deep = growChain(*top, 200'000);
+    const FileNodePtr firstLevel = top->children()[0];
+    EXPECT_EQ(treeRoots(std::vector<FileNodePtr>{deep, deep->parent(), firstLevel}),
+              (std::vector<FileNodePtr>{top, top, top}));
+    EXPECT_EQ(outermostNodes(std::vector<FileNodePtr>{deep, deep->parent(), firstLevel}),
+              (std::vector<FileNodePtr>{firstLevel}));
+}
+
 TEST(FileNode, SharesStorageStartsFalse) {
     auto n = makeNode("x", false, 10, 4096);
     EXPECT_FALSE(n->sharesStorage());

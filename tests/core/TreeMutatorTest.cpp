@@ -148,6 +148,50 @@ TEST(TreeMutator, ABatchLeavesTheTreeAsRemovingItsNodesOneByOneWould) {
     EXPECT_EQ(nested.work->logicalSize(), 8100) << "the removed folder keeps its own sums";
 }
 
+// What a batch says it freed is what the roots lost: each node that left counts once, with
+// the folder that took it along when both were given, and storage the tree charges to no
+// node (hard links, clones) frees nothing.
+TEST(TreeMutator, ABatchSaysWhatItTookOffTheTrees) {
+    struct Case {
+        const char* what;
+        std::vector<FileNodePtr Tree::*> leaving;
+        TreeMutator::Freed freed;
+    };
+    const std::vector<Case> cases = {
+        {"two files of one folder", {&Tree::report, &Tree::notes}, {5100, 8192 + 4096}},
+        {"files of two folders", {&Tree::report, &Tree::other}, {5007, 8192 + 4096}},
+        {"a file that shares its storage", {&Tree::shared}, {3000, 0}},
+        {"a folder and items inside it", {&Tree::notes, &Tree::work, &Tree::report}, {8100, 16384}},
+        {"a folder inside a folder", {&Tree::work, &Tree::docs}, {8100, 16384}},
+        {"repeats and the root", {&Tree::report, &Tree::root, &Tree::report}, {5000, 8192}},
+        {"nothing", {}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        const int64_t logicalBefore = t.root->logicalSize(), allocatedBefore = t.root->allocatedSize();
+        std::vector<FileNodePtr> leaving;
+        for (auto member : c.leaving)
+            leaving.push_back(t.*member);
+        const TreeMutator::Freed freed = TreeMutator::remove(leaving);
+        EXPECT_EQ(freed.logical, c.freed.logical) << c.what;
+        EXPECT_EQ(freed.allocated, c.freed.allocated) << c.what;
+        EXPECT_EQ(logicalBefore - t.root->logicalSize(), freed.logical) << c.what;
+        EXPECT_EQ(allocatedBefore - t.root->allocatedSize(), freed.allocated) << c.what;
+    }
+
+    // Two hard links of one file, the first charged with the storage as a scan leaves them,
+    // and nodes of two trees in one call.
+    FileNodePtr firstLink = file("a", 4000, 4096, true), secondLink = file("b", 4000, 0, true);
+    FileNodePtr links = folder("links", {firstLink, secondLink, file("c", 10, 4096)}, "/links");
+    Tree other;
+    const TreeMutator::Freed freed =
+        TreeMutator::remove(std::vector<FileNodePtr>{firstLink, secondLink, other.notes});
+    EXPECT_EQ(freed.logical, 8100);
+    EXPECT_EQ(freed.allocated, 4096) << "the links free no storage; the file of the other tree does";
+    EXPECT_EQ(links->allocatedSize(), 8192);
+    EXPECT_EQ(other.root->allocatedSize(), 20480 - 4096);
+}
+
 TEST(TreeMutator, ABatchOfThousandsFromOneFolderKeepsTheOthersInOrder) {
     std::vector<FileNodePtr> children;
     std::vector<FileNodePtr> leaving;
