@@ -8,8 +8,8 @@
 # slows down everything else on the machine for a moment; keep RUNS small.
 # scan_bench is taken from BUILD_DIR/bench/scan_bench, or $SCAN_BENCH, or PATH.
 # Before timing, one untimed run of each warms the caches and gdu's JSON export is
-# counted to show that gdu walked every item (its count includes the "._" files that
-# our scan leaves out, and the root). Prints every run, the medians, the ratio and
+# counted to show that gdu walked every item (its count includes the root). Prints
+# every run, the medians, the ratio and
 # scan_bench's peak RSS.
 set -euo pipefail
 . "$(dirname "$0")/bench_common.sh"
