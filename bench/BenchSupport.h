@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,7 +46,8 @@ inline uint64_t countNodes(const FileNode& root) {
     return count;
 }
 
-// The process's resident set now (VmRSS), 0 when it cannot be read.
+// The process's resident set now (VmRSS), not its high-water mark: memory that a freed tree
+// left behind, or that leaks, shows here after the peak has passed. 0 when unreadable.
 inline long residentKiB() {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f)
@@ -67,22 +66,6 @@ inline long peakRssKiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss; // KiB on Linux
-}
-
-// The process's resident set now (VmRSS), not its high-water mark: memory that a freed tree
-// left behind, or that leaks, shows here after the peak has passed. 0 when unreadable.
-inline long currentRssKiB() {
-    long kib = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "VmRSS:", 6) == 0) {
-                kib = std::strtol(line + 6, nullptr, 10);
-                break;
-            }
-        std::fclose(status);
-    }
-    return kib;
 }
 
 } // namespace qv::bench

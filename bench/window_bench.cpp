@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     double longestSwitchMs = 0;
     auto settledRss = [] {
         waitUntil([] { return false; }, 500);
-        return bench::currentRssKiB();
+        return bench::residentKiB();
     };
     for (int i = 1; i <= 20; ++i) {
         const int b = bench.biggestRefreshes;
