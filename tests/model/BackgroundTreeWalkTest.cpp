@@ -4,6 +4,7 @@
 #include "model/core/TreeMutator.h"
 #include "model/core/TreeWalk.h"
 #include "support/EventLoopWait.h"
+#include "support/LayoutTestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +24,15 @@ struct WideTree {
     std::vector<FileNodePtr> folders;
 
     WideTree(int folderCount, int files) {
-        std::vector<FileNodePtr> top;
-        int64_t total = 0;
         for (int f = 0; f < folderCount; ++f) {
             std::vector<FileNodePtr> children;
-            int64_t sum = 0;
-            for (int i = 0; i < files; ++i) {
-                const int64_t size = int64_t(f) * files + i + 1;
-                sum += size;
-                children.push_back(FileNode::create({.name = "file" + std::to_string(i) + ".dat",
-                                                     .logicalSize = size,
-                                                     .allocatedSize = size,
-                                                     .cloudStatus = CloudStatus::cloudDownloaded}));
-            }
-            FileNodePtr folder = FileNode::create({.name = "folder" + std::to_string(f),
-                                                   .isDirectory = true,
-                                                   .logicalSize = sum,
-                                                   .allocatedSize = sum});
-            folder->adoptChildren(std::move(children));
-            folders.push_back(folder);
-            top.push_back(folder);
-            total += sum;
+            for (int i = 0; i < files; ++i)
+                children.push_back(test::file("file" + std::to_string(i) + ".dat", int64_t(f) * files + i + 1,
+                                              false, CloudStatus::cloudDownloaded));
+            folders.push_back(test::folder("folder" + std::to_string(f), std::move(children)));
         }
-        root = FileNode::create({.name = "root",
-                                 .isDirectory = true,
-                                 .logicalSize = total,
-                                 .allocatedSize = total,
-                                 .cachedUrl = "/root"});
-        root->adoptChildren(std::move(top));
+        root = test::folder("root", folders);
+        root->cacheUrl("/root");
     }
 };
 
