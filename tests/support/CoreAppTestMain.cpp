@@ -1,3 +1,6 @@
+// The main of the test executables whose code needs Qt but no widgets: one QCoreApplication
+// for them all.
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
