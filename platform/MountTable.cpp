@@ -1,15 +1,15 @@
 #include "platform/MountTable.h"
 
 #include "platform/ItemPath.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <set>
-#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -82,28 +82,6 @@ std::string lastComponent(std::string_view path) {
     size_t start = path.find_last_of('/', end);
     start = start == std::string_view::npos ? 0 : start + 1;
     return std::string(path.substr(start, end + 1 - start));
-}
-
-// /proc files report a size of 0, so read until the end.
-bool readFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, size_t(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
 }
 
 fs::path resolved(const fs::path& path) {
@@ -194,10 +172,11 @@ std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
 }
 
 std::vector<MountInfoEntry> MountTable::entries() const {
-    std::string text;
-    if (!readFile(roots_.mountInfo, text))
+    // /proc files report a size of 0; the read goes on to the end whatever they report.
+    const std::optional<std::string> text = readRegularFile(roots_.mountInfo, SIZE_MAX);
+    if (!text)
         return {};
-    return parseMountInfo(text);
+    return parseMountInfo(*text);
 }
 
 const MountInfoEntry* mountHolding(const std::vector<MountInfoEntry>& entries, std::string_view path) {
@@ -265,8 +244,8 @@ bool isExternalDisk(const fs::path& blockDir, const fs::path& sysfsRoot, int dep
     if (fs::exists(disk / "partition", ec))
         disk = disk.parent_path();
 
-    std::string removable;
-    if (readFile((disk / "removable").string(), removable) && removable.starts_with('1'))
+    const std::optional<std::string> removable = readRegularFile((disk / "removable").string(), SIZE_MAX);
+    if (removable && removable->starts_with('1'))
         return true;
 
     fs::path relative = disk.lexically_relative(sysfsRoot);
