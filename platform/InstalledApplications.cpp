@@ -1,5 +1,6 @@
 #include "platform/InstalledApplications.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,14 +146,17 @@ ApplicationFolders ApplicationFolders::fromEnvironment(std::string_view home, co
     const auto flatpakExports = [](std::string_view flatpak) {
         return joinFolder(joinFolder(joinFolder(flatpak, "exports"), "share"), "applications");
     };
-    constexpr std::string_view kSystemFlatpak = "/var/lib/flatpak";
+    // A session's data directories already name them: each folder is read once.
+    const auto addFlatpak = [&](std::string_view flatpak) {
+        std::string exports = flatpakExports(flatpak);
+        if (std::find(folders.desktopFileFolders.begin(), folders.desktopFileFolders.end(), exports) ==
+            folders.desktopFileFolders.end())
+            folders.desktopFileFolders.push_back(std::move(exports));
+        folders.flatpakAppFolders.push_back(joinFolder(flatpak, "app"));
+    };
     if (!dataHome.empty())
-        folders.desktopFileFolders.push_back(flatpakExports(joinFolder(dataHome, "flatpak")));
-    folders.desktopFileFolders.push_back(flatpakExports(kSystemFlatpak));
-
-    if (!dataHome.empty())
-        folders.flatpakAppFolders.push_back(joinFolder(joinFolder(dataHome, "flatpak"), "app"));
-    folders.flatpakAppFolders.push_back(joinFolder(kSystemFlatpak, "app"));
+        addFlatpak(joinFolder(dataHome, "flatpak"));
+    addFlatpak("/var/lib/flatpak");
     return folders;
 }
 

@@ -35,6 +35,16 @@ TEST(InstalledApplications, FoldersFollowTheDataDirectoriesAndIgnoreRelativeEntr
                                         "/var/lib/flatpak/exports/share/applications"}));
     EXPECT_EQ(set.flatpakAppFolders.front(), "/data/me/flatpak/app");
 
+    // A login session's data directories name Flatpak's exports already: read once each.
+    const ApplicationFolders session = ApplicationFolders::fromEnvironment(
+        "/home/tester", nullptr,
+        "/home/tester/.local/share/flatpak/exports/share:/var/lib/flatpak/exports/share:/usr/share");
+    EXPECT_EQ(
+        session.desktopFileFolders,
+        (std::vector<std::string>{"/home/tester/.local/share/applications",
+                                  "/home/tester/.local/share/flatpak/exports/share/applications",
+                                  "/var/lib/flatpak/exports/share/applications", "/usr/share/applications"}));
+
     const ApplicationFolders relativeHome = ApplicationFolders::fromEnvironment("/home/tester", "data", "");
     EXPECT_EQ(relativeHome.desktopFileFolders.front(), "/home/tester/.local/share/applications");
     EXPECT_EQ(relativeHome.desktopFileFolders.size(), 5u) << "an empty list means the default one";
