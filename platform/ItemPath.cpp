@@ -138,6 +138,17 @@ std::variant<ResolvedFolder, int> resolveByComponents(std::string_view path) {
     return resolved;
 }
 
+// Whether the entry `name` of the folder `parentFd` is where a volume is mounted. A bind
+// mount keeps the device number of the file system it shows; only the kernel's mount flag
+// tells it apart.
+bool isMountRoot(int parentFd, const char* name) {
+    struct statx status {};
+    if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &status) != 0)
+        return false;
+    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 } // namespace
 
 std::variant<ResolvedFolder, int> ResolvedFolder::of(std::string_view path) {
@@ -160,14 +171,6 @@ bool isAtOrUnder(std::string_view path, std::string_view folder) {
     if (folder == "/")
         return path.starts_with('/');
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-bool isMountRoot(int parentFd, const char* name) {
-    struct statx status {};
-    if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &status) != 0)
-        return false;
-    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 bool isWhereAVolumeIsMounted(int parentFd, const char* name, const struct stat& entry, dev_t around) {

@@ -42,11 +42,6 @@ struct ResolvedFolder {
 // the form ItemPath keeps them.
 bool isAtOrUnder(std::string_view path, std::string_view folder);
 
-// Whether the entry `name` of the folder `parentFd` is where a volume is mounted. A bind
-// mount keeps the device number of the file system it shows; only the kernel's mount flag
-// tells it apart.
-bool isMountRoot(int parentFd, const char* name);
-
 // Whether the entry `name` of the folder `parentFd`, as `entry` describes it, is a folder
 // where a volume is mounted: one of another device than `around` (the device it is met on),
 // or a mount root.
