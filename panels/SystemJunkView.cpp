@@ -9,6 +9,7 @@
 #include "items/Symbols.h"
 #include "model/CleanupListStore.h"
 #include "model/SettingsStore.h"
+#include "model/core/Saturating.h"
 #include "panels/CleanupClickRules.h"
 #include "panels/ClickReportingView.h"
 #include "panels/JunkTreeModel.h"
@@ -310,8 +311,11 @@ private:
         painter.setFont(caption);
         painter.setPen(secondaryTextColor(option.palette));
         painter.drawText(columns.count, Qt::AlignRight | Qt::AlignVCenter, count);
-        painter.drawText(columns.total, Qt::AlignRight | Qt::AlignVCenter,
-                         byteCountText(view_->viewModel_->liveTotal(*group)));
+        // The rows found live above, not a second look at each one.
+        int64_t liveTotal = 0;
+        for (const FileNodePtr& node : live)
+            liveTotal = satAdd(liveTotal, node->allocatedSize());
+        painter.drawText(columns.total, Qt::AlignRight | Qt::AlignVCenter, byteCountText(liveTotal));
         painter.restore();
     }
 
