@@ -18,7 +18,6 @@ namespace qv {
 class ClampedTextLabel;
 class FilePreviewView;
 class FileRevealer;
-class SelectableTextView;
 
 // The preview beside the lower pane: a live preview of the selected node's file, then its
 // icon, name and buttons (show in the file manager, a larger preview in a window of its own,
