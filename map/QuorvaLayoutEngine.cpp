@@ -111,8 +111,7 @@ VolumeEntries collectVolumeEntries(const FileNode& focused, const VolumeContext&
     entries.nodeEntryCount = parts.nodeEntryCount;
     const SpaceAccounting& acc = context.accounting;
     entries.hidden = parts.hiddenSum >= 1 ? parts.hiddenSum : 0;
-    const int64_t inaccessible = acc.inaccessibleSpace();
-    entries.inaccessible = inaccessible >= 1 ? inaccessible : 0;
+    entries.inaccessible = acc.inaccessibleSpace();
     entries.freeSpace =
         context.showFreeSpace && acc.volumeAvailableCapacity >= 1 ? acc.volumeAvailableCapacity : 0;
     return entries;
