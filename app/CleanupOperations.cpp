@@ -385,6 +385,8 @@ void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileN
             capacityPaths.push_back(roots[t]->url());
 
     batch->answered.assign(items.size(), false);
+    // The first slice goes on from the lookups made here.
+    batch->trees = std::move(trees);
     batch->worker = std::make_unique<FileBatch>(
         kind, std::move(items), *fileOperations_,
         [this] { QMetaObject::invokeMethod(this, &CleanupOperations::scheduleDrain, Qt::QueuedConnection); },
@@ -403,7 +405,7 @@ void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileN
                 tr("It could not be started: %1").arg(QString::fromStdString(e.what())).toStdString()));
         std::fill(batch_->answered.begin(), batch_->answered.end(), true);
         Q_EMIT batchRunningChanged();
-        finishBatch({});
+        finishBatch();
         return;
     }
     progressTimer_.start();
@@ -467,10 +469,8 @@ void CleanupOperations::applySlice() {
             sliceTimer_.start();
         return;
     }
-    if (batch_->workerFinished) {
-        const auto capacities = std::move(batch_->capacities);
-        finishBatch(capacities);
-    }
+    if (batch_->workerFinished)
+        finishBatch();
 }
 
 void CleanupOperations::applyPending() {
@@ -666,8 +666,7 @@ void CleanupOperations::applyPending() {
     batch.released.insert(batch.released.end(), change.leaving.begin(), change.leaving.end());
 }
 
-void CleanupOperations::finishBatch(
-    const std::vector<std::pair<std::string, std::optional<VolumeCapacity>>>& capacities) {
+void CleanupOperations::finishBatch() {
     std::unique_ptr<RunningBatch> batch = std::move(batch_);
     progressTimer_.stop();
     drainTimer_.stop();
@@ -675,10 +674,11 @@ void CleanupOperations::finishBatch(
     batch->worker.reset();
 
     // The volumes' figures as they are now: a move off a volume gave it space back.
-    for (const auto& [path, capacity] : capacities) {
+    const std::vector<FileNodePtr> roots = heldRoots();
+    for (const auto& [path, capacity] : batch->capacities) {
         if (!capacity)
             continue;
-        for (const FileNodePtr& root : heldRoots()) {
+        for (const FileNodePtr& root : roots) {
             if (root->url() != path)
                 continue;
             if (root == models_.map->rootNode() && models_.map->spaceAccounting()) {

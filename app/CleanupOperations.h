@@ -30,7 +30,6 @@ class CleanupListStore;
 class FileListViewModel;
 class QuorvaViewModel;
 class SettingsStore;
-class TreePathIndex;
 
 // One item a file operation could not process.
 struct OperationError {
@@ -222,7 +221,7 @@ private:
     void applySlice();
     // Applies finished items, oldest first, for as long as a slice lasts, as one tree change.
     void applyPending();
-    void finishBatch(const std::vector<std::pair<std::string, std::optional<VolumeCapacity>>>& capacities);
+    void finishBatch();
     void updateBatchProgress();
     // Recomputes Biggest Files and Categories.
     void refreshPanels();
