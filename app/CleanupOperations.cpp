@@ -48,20 +48,6 @@ namespace {
 constexpr int kDrainIntervalMs = 50;
 constexpr int kProgressIntervalMs = 100;
 
-FileNodePtr treeRootOf(const FileNodePtr& node) {
-    FileNodePtr top = node;
-    for (FileNodePtr up = node->parent(); up; up = up->parent())
-        top = up;
-    return top;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 } // namespace
 
 // The GUI thread's side of a running batch. The worker holds the paths; the nodes stay here.
@@ -75,6 +61,8 @@ struct CleanupOperations::RunningBatch {
     // Move and copy: the roots of the trees holding the destination folder, in the order
     // the worker reads the item back for them.
     std::vector<FileNodePtr> landingRoots;
+    // Move and copy: the folder every item goes into.
+    std::string destinationFolder;
     std::unique_ptr<FileBatch> worker;
     std::vector<OperationError> errors;
     size_t done = 0;
@@ -320,6 +308,7 @@ void CleanupOperations::startBatch(FileBatch::Kind kind, const std::vector<FileN
     auto batch = std::make_unique<RunningBatch>();
     batch->kind = kind;
     const std::string folder = lexicallyNormalPath(chosenFolder);
+    batch->destinationFolder = folder;
     const bool transfers = kind == FileBatch::Kind::move || kind == FileBatch::Kind::copy;
 
     // The trees that take in what lands in the destination folder, and the volumes whose
@@ -493,7 +482,7 @@ void CleanupOperations::applyPending() {
     // The node at `path` in every held tree: the picked node itself in its own tree, the
     // node of the same place in the others.
     auto forEachHolder = [&](const std::string& path, const FileNodePtr& picked, auto&& act) {
-        const FileNodePtr pickedRoot = treeRootOf(picked);
+        const FileNodePtr pickedRoot = treeRoot(picked);
         for (size_t t = 0; t < trees.size(); ++t) {
             FileNodePtr found = roots[t] == pickedRoot ? picked : trees[t].find(path);
             if (found)
@@ -513,10 +502,10 @@ void CleanupOperations::applyPending() {
         if (reclaimer)
             change.reclaiming.insert(reclaimer);
     };
-    auto land = [&](const FileBatch::Item& item, const std::optional<FileBatch::ReadBack>& landed) {
+    auto land = [&](const std::optional<FileBatch::ReadBack>& landed) {
         if (!landed || landed->state != ItemReader::State::read)
             return;
-        const std::string folder = folderOf(item.destination);
+        const std::string& folder = batch.destinationFolder;
         for (size_t k = 0; k < landed->copies.size() && k < batch.landingRoots.size(); ++k) {
             const auto t =
                 size_t(std::find(roots.begin(), roots.end(), batch.landingRoots[k]) - roots.begin());
@@ -562,10 +551,10 @@ void CleanupOperations::applyPending() {
                 break;
             case FileBatch::Kind::move:
                 leave(item.path, node, false);
-                land(item, outcome.landed);
+                land(outcome.landed);
                 break;
             case FileBatch::Kind::copy:
-                land(item, outcome.landed);
+                land(outcome.landed);
                 break;
             case FileBatch::Kind::evict:
                 forEachHolder(item.path, node, [&](const FileNodePtr& held, const FileNodePtr& root) {
@@ -580,7 +569,7 @@ void CleanupOperations::applyPending() {
             // stays, showing what is left, and the alert says what happened.
             ++batch.done;
             batch.errors.push_back(errorFor(*node, outcome.result.message));
-            land(item, outcome.landed);
+            land(outcome.landed);
             refresh(item.path, node, outcome.remainder);
             break;
         case FileOperationResult::Outcome::cancelled:

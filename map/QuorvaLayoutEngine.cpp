@@ -18,9 +18,7 @@ LayoutFocus LayoutFocus::resolve(const FileNodePtr& focused, double threshold, b
     LayoutFocus focus;
     if (!focused)
         return focus;
-    focus.treeRoot = focused;
-    for (FileNodePtr up = focused->parent(); up; up = up->parent())
-        focus.treeRoot = up;
+    focus.treeRoot = qv::treeRoot(focused);
     const FileNode& root = *focus.treeRoot;
     focus.topLevelCut = threshold * double(std::max<int64_t>(root.allocatedSize(), 1));
 

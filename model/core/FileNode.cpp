@@ -395,6 +395,13 @@ std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes) {
     return result;
 }
 
+FileNodePtr treeRoot(const FileNodePtr& node) {
+    FileNodePtr top = node;
+    for (FileNodePtr up = node->parent(); up; up = up->parent())
+        top = up;
+    return top;
+}
+
 std::vector<FileNodePtr> treeRoots(std::span<const FileNodePtr> nodes) {
     // The root above each folder passed on the way up, so the nodes of one folder walk up
     // once between them; the folders are held meanwhile, as in outermostNodes().

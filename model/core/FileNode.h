@@ -171,6 +171,10 @@ bool isInTree(const FileNode& node, const FileNode& root);
 // the folder's.
 std::vector<FileNodePtr> outermostNodes(std::span<const FileNodePtr> nodes);
 
+// The root of the node's tree: the last node up its parent chain (a node without a parent
+// is its own root).
+FileNodePtr treeRoot(const FileNodePtr& node);
+
 // The root of each node's tree, in the order given: the last node up its parent chain (a node
 // without a parent is its own root; none for none). The trees must not change meanwhile.
 std::vector<FileNodePtr> treeRoots(std::span<const FileNodePtr> nodes);

@@ -290,6 +290,8 @@ TEST(FileNode, OutermostNodesAndTreeRootsAnswerEachNodeAsIfWalkedAlone) {
     EXPECT_EQ(treeRoots(given),
               (std::vector<FileNodePtr>{root, root, root, root, root, otherRoot, loose, root, root}));
     EXPECT_EQ(treeRoots(std::vector<FileNodePtr>{nullptr, root}), (std::vector<FileNodePtr>{nullptr, root}));
+    for (size_t i = 0; i < given.size(); ++i)
+        EXPECT_EQ(treeRoot(given[i]), treeRoots(given)[i]) << "the one-node walk agrees, node " << i;
 
     // A chain two hundred thousand folders deep is walked without recursion.
     auto top = makeNode("top", true);
