@@ -76,18 +76,24 @@ public:
                 recordPaint(receiver);
             return handled;
         }
+        // Read before the event is handled, which may delete the receiver or the event; the
+        // class name is static data. The text is made only for a new longest stall, so its
+        // cost stays out of the timed span.
+        const char* const className = receiver->metaObject()->className();
+        const QEvent::Type type = event->type();
         const Clock::time_point start = Clock::now();
-        const std::string what =
-            std::string(receiver->metaObject()->className()) + " event " + std::to_string(int(event->type()));
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const double ms = msSince(start);
         if (!phase.empty()) {
             Stall& stall = stalls[phase];
-            if (ms > stall.ms)
-                stall = {ms, what};
+            if (ms > stall.ms) {
+                stall.ms = ms;
+                stall.what = className;
+                stall.what.append(" event ").append(std::to_string(int(type)));
+            }
         }
-        if (event->type() == QEvent::Paint)
+        if (type == QEvent::Paint)
             recordPaint(receiver);
         return handled;
     }
