@@ -1,6 +1,6 @@
 #pragma once
 
-// Test and benchmark access to the folder list's inner widgets.
+// Test access to the folder list's inner widgets.
 
 #include "filelist/FileListTable.h"
 #include "filelist/FileListTableModel.h"
