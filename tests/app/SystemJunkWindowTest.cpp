@@ -14,6 +14,7 @@
 #include "panels/SystemJunkView.h"
 #include "panels/SystemJunkViewModel.h"
 #include "support/EventLoopWait.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,28 +39,7 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedVariable;
 
 // Scans what lies under the fixture for real and gives an empty folder for anything else,
 // so that selecting the startup disk never walks the machine.

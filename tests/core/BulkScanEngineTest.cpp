@@ -2,6 +2,7 @@
 
 #include "ScanTestSupport.h"
 #include "model/core/WorkerPool.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -463,9 +464,7 @@ TEST(BulkScanEngine, HiddenComesFromALeadingDotOrTheHiddenFlag) {
 }
 
 TEST(BulkScanEngine, ItemsUnderTheCloudFoldersOfTheHomeFolderAreDownloadedCloudItems) {
-    const char* saved = std::getenv("HOME");
-    std::string savedHome = saved ? saved : "";
-    ::setenv("HOME", "/v/home/me/", 1);
+    std::optional<ScopedVariable> home(std::in_place, "HOME", "/v/home/me/");
     VirtualTree tree;
     tree.listings["/v"] = {dirEntry("home"), fileEntry("f", 1, 1)};
     tree.listings["/v/home"] = {dirEntry("me")};
@@ -475,10 +474,7 @@ TEST(BulkScanEngine, ItemsUnderTheCloudFoldersOfTheHomeFolderAreDownloadedCloudI
     tree.listings["/v/home/me/Library/Mobile Documents"] = {};
     BulkScanEngine engine(noDevice, neverSystemRoot, 2, std::cref(tree));
     ScanResult result = scanCapturingStdout(engine, "/v").result;
-    if (saved)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv("HOME");
+    home.reset();
     const FileNode* library = childNamed(*childNamed(*childNamed(*result.root, "home"), "me"), "Library");
     const FileNode* cloud = childNamed(*library, "CloudStorage");
     EXPECT_EQ(cloud->cloudStatus(), CloudStatus::notApplicable);

@@ -1,5 +1,6 @@
 #include "model/core/SharedStorageTracker.h"
 #include "model/core/CloudStatusDetector.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,12 @@ TEST(CloudStatusDetector, DatalessFlagThenCloudFoldersDecideTheStatus) {
 }
 
 TEST(CloudStatusDetector, TheHomeFolderComesFromHomeWithoutTrailingSeparator) {
-    const char* saved = std::getenv("HOME");
-    std::string savedHome = saved ? saved : "";
-    ::setenv("HOME", "/home/me//", 1);
+    const test::ScopedVariable home("HOME", "/home/me//");
     EXPECT_EQ(CloudStatusDetector::homeFolder(), "/home/me");
     EXPECT_EQ(CloudStatusDetector::currentUserCloudPrefixes().front(), "/home/me/Library/Mobile Documents/");
     ::unsetenv("HOME");
     // Without HOME the password database answers.
     EXPECT_TRUE(CloudStatusDetector::homeFolder().has_value());
-    if (saved)
-        ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/FavoritesStore.h"
 #include "support/FifoWatchdog.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,28 +17,6 @@
 
 namespace qv {
 namespace {
-
-// Sets environment variables for one test and puts the previous values back.
-class EnvironmentOverride {
-public:
-    void set(const char* name, const QByteArray& value) {
-        if (!saved_.contains(name))
-            saved_[name] =
-                qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                qputenv(name.c_str(), *value);
-            else
-                qunsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<QByteArray>> saved_;
-};
 
 ScanSource favorite(const char* id, std::string path, const QString& name) {
     return ScanSource{.id = QUuid::fromString(QLatin1String(id)),
@@ -74,8 +53,8 @@ TEST_F(FavoritesStoreTest, CreationMakesTheFolderAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(store.fileURL()));
     EXPECT_TRUE(store.load().isEmpty()) << "no file gives no favourites";
 
-    EnvironmentOverride environment;
-    environment.set("XDG_DATA_HOME", QFile::encodeName(dir.filePath("xdg")));
+    const test::ScopedVariable dataHome("XDG_DATA_HOME",
+                                        QFile::encodeName(dir.filePath("xdg")).toStdString());
     FavoritesStore user;
     EXPECT_EQ(user.fileURL(), dir.filePath("xdg/Quorvane/favorites.json"));
     EXPECT_TRUE(QFileInfo(dir.filePath("xdg/Quorvane")).isDir());
@@ -280,9 +259,9 @@ TEST_F(FavoritesStoreTest, DefaultsAreHomeAndTheUserFoldersThatExistEachOnce) {
                    "XDG_PICTURES_DIR=\"$HOME/DesktopLink\"\n"); // the Desktop again
     userDirs.close();
 
-    EnvironmentOverride environment;
-    environment.set("HOME", QFile::encodeName(home));
-    environment.set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    const test::ScopedVariable homeVariable("HOME", QFile::encodeName(home).toStdString());
+    const test::ScopedVariable configHome("XDG_CONFIG_HOME",
+                                          QFile::encodeName(dir.filePath("config")).toStdString());
 
     std::vector<std::string> expected = {QFile::encodeName(home).toStdString()};
     if (QFileInfo::exists("/Applications"))

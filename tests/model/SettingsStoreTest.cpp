@@ -1,5 +1,6 @@
 #include "model/SettingsStore.h"
 #include "support/FifoWatchdog.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,19 +285,7 @@ TEST_F(SettingsStoreTest, AppearanceModesMatchTheirRawValuesExactly) {
 // place gives the defaults for this run, written nowhere, and a line on standard error.
 TEST_F(SettingsStoreTest, SomethingOtherThanAFileInPlaceOfTheSettingsGivesTheDefaultsAndWritesNothing) {
     const QByteArray configHome = QFile::encodeName(dir.filePath(QStringLiteral("config")));
-    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
-    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome);
-    struct Restore {
-        QByteArray value;
-        bool wasSet;
-        ~Restore() {
-            if (wasSet)
-                qputenv("XDG_CONFIG_HOME", value);
-            else
-                qunsetenv("XDG_CONFIG_HOME");
-        }
-    } restore{oldConfigHome, hadConfigHome};
+    const test::ScopedVariable configVariable("XDG_CONFIG_HOME", configHome.toStdString());
     const QString userFile = QString::fromLocal8Bit(configHome) + QStringLiteral("/Quorvane/Quorvane.conf");
     QDir().mkpath(QString::fromLocal8Bit(configHome) + QStringLiteral("/Quorvane"));
 

@@ -1,6 +1,7 @@
 #include "platform/FileOperations.h"
 
 #include "FileFixture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,8 @@ using Outcome = FileOperationResult::Outcome;
 
 // The system's operations with the home trash in `dataHome`/Trash.
 std::unique_ptr<FileOperations> operationsTrashingInto(const std::string& dataHome) {
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string previous = saved ? saved : "";
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    std::unique_ptr<FileOperations> operations = makeSystemFileOperations();
-    saved ? ::setenv("XDG_DATA_HOME", previous.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
-    return operations;
+    const test::ScopedVariable trashHome("XDG_DATA_HOME", dataHome);
+    return makeSystemFileOperations();
 }
 
 struct Call {
