@@ -99,7 +99,6 @@ void FilePreviewView::setNode(const FileNodePtr& node) {
     node_ = node;
     loadStop_.request_stop();
     loadStop_ = std::stop_source();
-    const uint64_t generation = ++generation_;
     image_->setImage({});
     text_->clear();
     showPlaceholder();
@@ -109,15 +108,16 @@ void FilePreviewView::setNode(const FileNodePtr& node) {
     const std::string path = node_->url();
     QPointer<FilePreviewView> self(this);
     Loader loader = loader_;
-    executor_([self, generation, path, loader, stop = loadStop_.get_token()] {
+    executor_([self, path, loader, stop = loadStop_.get_token()] {
         PreviewContent content = loader(path, stop);
         if (stop.stop_requested())
             return;
+        // A newer node may come before this call does: setNode() has then stopped the token.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, content = std::move(content)]() mutable {
-                if (self)
-                    self->show(generation, std::move(content));
+            [self, stop, content = std::move(content)]() mutable {
+                if (self && !stop.stop_requested())
+                    self->show(std::move(content));
             },
             Qt::QueuedConnection);
     });
@@ -137,9 +137,7 @@ void FilePreviewView::showPlaceholder() {
     placeholderFacts_->setText(kindText(*node_) + QStringLiteral(" \u2014 ") + allocatedSizeText(*node_));
 }
 
-void FilePreviewView::show(uint64_t generation, PreviewContent content) {
-    if (generation != generation_)
-        return;
+void FilePreviewView::show(PreviewContent content) {
     switch (content.kind) {
     case PreviewContent::Kind::none:
         return;

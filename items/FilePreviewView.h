@@ -46,10 +46,9 @@ private:
     using Executor = std::function<void(std::function<void()> job)>;
 
     void showPlaceholder();
-    void show(uint64_t generation, PreviewContent content);
+    void show(PreviewContent content);
 
     FileNodePtr node_;
-    uint64_t generation_ = 0;
     // Stops the load that is under way for node_.
     std::stop_source loadStop_;
     PreviewContent::Kind shownKind_ = PreviewContent::Kind::none;
