@@ -753,7 +753,7 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
     // A root that is a link to a folder is scanned as that folder, and dated as it.
     struct stat st {};
     if (::stat(rootPath.c_str(), &st) == 0)
-        rootJob.modificationDate = Timestamp(st.st_mtim.tv_sec) + Timestamp(st.st_mtim.tv_nsec) * 1e-9;
+        rootJob.modificationDate = timestampOf(st.st_mtim);
     // Linux keeps no BSD flags, so only the path can make the root a cloud item.
     rootJob.cloudStatus = cloudStatusDetector_.status(0, rootPath, ctx.cloudPrefixes);
 

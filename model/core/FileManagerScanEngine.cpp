@@ -23,10 +23,6 @@ namespace qv {
 
 namespace {
 
-Timestamp timestampOf(const struct timespec& t) {
-    return Timestamp(t.tv_sec) + Timestamp(t.tv_nsec) * 1e-9;
-}
-
 // A folder whose listing is being worked through.
 struct Frame {
     FileNodePtr node;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,11 @@ enum class CloudStatus : uint8_t { notApplicable, cloudPlaceholder, cloudDownloa
 
 // Seconds since 1 January 1970, with the fraction the file system reports.
 using Timestamp = double;
+
+// A file system's time as a Timestamp.
+inline Timestamp timestampOf(const struct timespec& t) {
+    return Timestamp(t.tv_sec) + Timestamp(t.tv_nsec) * 1e-9;
+}
 
 class FileNode;
 using FileNodePtr = Ref<FileNode>;

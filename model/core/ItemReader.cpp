@@ -27,14 +27,12 @@ ItemReader::Result ItemReader::read(const std::string& path, const CancellationT
             return {State::unreadable, {}};
         }
     }
-    const std::string root = scanRootPath(path);
-    const std::string name(lastPathComponent(root));
-    const FileNodePtr node = FileNode::create(
-        {.name = name,
-         .logicalSize = int64_t(status.st_size),
-         .allocatedSize = int64_t(status.st_blocks) * 512,
-         .isHidden = name.starts_with('.'),
-         .modificationDate = Timestamp(status.st_mtim.tv_sec) + Timestamp(status.st_mtim.tv_nsec) * 1e-9});
+    const std::string name(lastPathComponent(path));
+    const FileNodePtr node = FileNode::create({.name = name,
+                                               .logicalSize = int64_t(status.st_size),
+                                               .allocatedSize = int64_t(status.st_blocks) * 512,
+                                               .isHidden = name.starts_with('.'),
+                                               .modificationDate = timestampOf(status.st_mtim)});
     return {State::read, node};
 }
 

@@ -159,8 +159,7 @@ void TreeMutator::evict(FileNode& node) {
         for (const FileNodePtr& child : current->children())
             pending.push_back(child.get());
     }
-    for (FileNodePtr up = node.parent(); up; up = up->parent())
-        up->setAllocatedSize(satSub(up->allocatedSize(), freed));
+    subtractFromAncestors(node.parent(), 0, freed);
 }
 
 } // namespace qv
