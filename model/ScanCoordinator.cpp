@@ -34,8 +34,6 @@ namespace {
 // to show the next tree.
 constexpr std::chrono::milliseconds kReleaseDelay{250};
 
-// Hands references to releaseInBackground by moving them. (A braced list would copy them
-// and drop its own copies here afterwards, possibly as the last holder.)
 // Why a scan could not read the folder at `path`: nothing is there, something other than a
 // folder is, or the system refused.
 ScanRootFault rootFaultAt(const std::string& path) {
@@ -45,6 +43,8 @@ ScanRootFault rootFaultAt(const std::string& path) {
     return S_ISDIR(st.st_mode) ? ScanRootFault::noAccess : ScanRootFault::notAFolder;
 }
 
+// Hands references to releaseInBackground by moving them. (A braced list would copy them
+// and drop its own copies here afterwards, possibly as the last holder.)
 template <class... Refs> void release(Refs&&... refs) {
     std::vector<FileNodePtr> nodes;
     nodes.reserve(sizeof...(refs));
@@ -159,8 +159,7 @@ void ScanCoordinator::rescan(const QUuid& sourceID) {
         sidebar_->clearLastScan(sourceID);
     const auto it = scanCache_.find(sourceID);
     if (it != scanCache_.end()) {
-        if (const auto kept = previousScans_.find(sourceID); kept != previousScans_.end())
-            release(std::move(kept->root));
+        dropPreviousScan(sourceID);
         previousScans_.insert(sourceID, std::move(*it));
         scanCache_.erase(it);
     }
@@ -201,6 +200,13 @@ void ScanCoordinator::cancelScan() {
     sidebar_->resetSelection();
     if (scanning && restorePreviousScan(*scanning))
         sidebar_->setSelectedSourceID(*scanning);
+}
+
+void ScanCoordinator::dropPreviousScan(const QUuid& sourceID) {
+    if (const auto kept = previousScans_.find(sourceID); kept != previousScans_.end()) {
+        release(std::move(kept->root));
+        previousScans_.erase(kept);
+    }
 }
 
 // Puts back the tree a rescan of the source took out of the cache, with its record, unless
@@ -321,10 +327,7 @@ void ScanCoordinator::scanReturned(const std::shared_ptr<ScanJob>& job) {
     } else {
         scanCache_.insert(job->source.id, job->entry);
     }
-    if (const auto kept = previousScans_.find(job->source.id); kept != previousScans_.end()) {
-        release(std::move(kept->root));
-        previousScans_.erase(kept);
-    }
+    dropPreviousScan(job->source.id);
     Q_EMIT scanCacheChanged();
 
     // Recording and showing happen one turn later, as a step of their own.

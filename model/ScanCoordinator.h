@@ -89,6 +89,8 @@ private:
     void finishScan(const std::shared_ptr<ScanJob>& job);
     void endJob(const std::shared_ptr<ScanJob>& job);
     bool restorePreviousScan(const QUuid& sourceID);
+    // Lets go of the tree a rescan of the source kept aside, if any.
+    void dropPreviousScan(const QUuid& sourceID);
     static void runScan(std::shared_ptr<ScanJob> job, std::shared_ptr<Mailbox> mailbox,
                         BackendFactory factory, int activeProcessors);
 
