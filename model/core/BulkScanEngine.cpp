@@ -728,10 +728,8 @@ void BulkScanEngine::setOpenFolderLimit(size_t limit) {
     openFolderLimit_ = std::max<size_t>(limit, 1);
 }
 
-ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
-    const auto startTime = std::chrono::steady_clock::now();
-
-    const std::string rootPath = scanRootPath(root);
+BulkScanEngine::TreeRead BulkScanEngine::readWhole(const std::string& rootPath,
+                                                   const CancellationToken& cancel) {
     NodeAllocator::startTree();
 
     ScanContext ctx{.reader = reader_,
@@ -780,17 +778,33 @@ ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken
         throw ScanCancelled();
     }
 
+    return {.root = std::move(rootNode),
+            .restricted = restricted,
+            .items = ctx.itemCount.load(),
+            .mountSkipped = ctx.mountSkipCount.load(),
+            .sharedStreams = int64_t(ctx.tracker.duplicateStreamCount())};
+}
+
+ScanResult BulkScanEngine::scan(const std::string& root, const CancellationToken& cancel) {
+    const auto startTime = std::chrono::steady_clock::now();
+    const std::string rootPath = scanRootPath(root);
+    TreeRead read = readWhole(rootPath, cancel);
+
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
     char line[256];
     std::snprintf(line, sizeof line,
                   "[BulkScanEngine] scan complete: %lld items in %.1fs, %lld cloud IPC queries, "
                   "%lld restricted, %lld mount-skipped, %lld shared streams\n",
-                  (long long)ctx.itemCount.load(), elapsed, 0LL, (long long)restricted,
-                  (long long)ctx.mountSkipCount.load(), (long long)ctx.tracker.duplicateStreamCount());
+                  (long long)read.items, elapsed, 0LL, (long long)read.restricted,
+                  (long long)read.mountSkipped, (long long)read.sharedStreams);
     std::fputs(line, stdout);
     std::fflush(stdout);
 
-    return {.root = rootNode, .accounting = spaceAccounting(rootPath, *rootNode, restricted)};
+    return {.root = read.root, .accounting = spaceAccounting(rootPath, *read.root, read.restricted)};
+}
+
+FileNodePtr BulkScanEngine::readTree(const std::string& root, const CancellationToken& cancel) {
+    return readWhole(scanRootPath(root), cancel).root;
 }
 
 SpaceAccounting BulkScanEngine::spaceAccounting(const std::string& root, const FileNode& node,

@@ -59,6 +59,10 @@ public:
     // for work queued behind it. Several scans may run at once.
     ScanResult scan(const std::string& root, const CancellationToken& cancel) override;
 
+    // The tree under `root` as scan() reads it, without the summary line or the volume's
+    // figures: for a folder that joins a tree already scanned, such as one a move put there.
+    FileNodePtr readTree(const std::string& root, const CancellationToken& cancel);
+
     int maxConcurrentDirScans() const { return maxConcurrentDirScans_; }
 
     // The most folders one scan keeps open for their subfolders at a time (at least 1);
@@ -72,6 +76,16 @@ public:
                                            int64_t restrictedCount);
 
 private:
+    struct TreeRead {
+        FileNodePtr root;
+        int64_t restricted = 0;
+        int64_t items = 0;
+        int64_t mountSkipped = 0;
+        int64_t sharedStreams = 0;
+    };
+    // The walk itself, of a root already in scanRootPath() form; throws as scan() does.
+    TreeRead readWhole(const std::string& rootPath, const CancellationToken& cancel);
+
     CloudStatusDetector cloudStatusDetector_;
     DeviceIDProvider deviceIDProvider_;
     SystemRootTest isSystemRoot_;

@@ -21,8 +21,8 @@ ItemReader::Result ItemReader::read(const std::string& path, const CancellationT
         try {
             BulkScanEngine engine(defaultDeviceIDProvider, isRootPath,
                                   int(std::max(1u, std::thread::hardware_concurrency())));
-            ScanResult result = engine.scan(path, cancel);
-            return {result.root ? State::read : State::unreadable, std::move(result.root)};
+            FileNodePtr root = engine.readTree(path, cancel);
+            return {root ? State::read : State::unreadable, std::move(root)};
         } catch (const std::exception&) {
             return {State::unreadable, {}};
         }
